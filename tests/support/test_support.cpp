@@ -1,0 +1,27 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace testsupport {
+
+std::string testDataDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const char* env = std::getenv("PELLMORA_TESTDATA"); env && *env) {
+    if (fs::is_directory(env, ec)) return env;
+  }
+  fs::path fallback = fs::path(PELLMORA_SOURCE_DIR) / ".." / "shared" / "testdata";
+  if (fs::is_directory(fallback, ec)) return fs::weakly_canonical(fallback, ec).string();
+  return {};
+}
+
+std::string makeScratchDir(const char* tag) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / (std::string("pellmora-") + tag + "-XXXXXX")).string();
+  if (char* made = mkdtemp(pattern.data())) return made;
+  return {};
+}
+
+} // namespace testsupport
