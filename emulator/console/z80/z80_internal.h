@@ -85,7 +85,9 @@ inline void z80Charge(uint32_t tableUnits) {
 }
 
 inline uint8_t z80FetchByte() {
-  uint32_t pc = z80State.pc;
+  // Masked so that a record written by anyone else (a raw state copy) cannot index past the
+  // 64 pages.
+  uint32_t pc = z80State.pc & 0xFFFF;
   z80State.pc = (pc + 1) & 0xFFFF;
   return z80Bus.readPages[pc >> 10][pc & 0x3FF];
 }

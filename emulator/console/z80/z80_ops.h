@@ -519,6 +519,21 @@ constexpr bool z80EdDefined(int op) {
   return k == 0xA0 && (op & 0x04) == 0 && op < 0xC0;  // A0-A3, A8-AB, B0-B3, B8-BB
 }
 
+// ED codes that repeat another code's instruction map to that code's handler (NEG, RETN and
+// the IM codes); everything else is its own.
+constexpr int z80EdCanonical(int op) {
+  if (op < 0x40 || op >= 0x80) return op;
+  switch (op & 7) {
+    case 4: return 0x44;  // NEG
+    case 5: return 0x45;  // RETN, RETI
+    case 6: {
+      constexpr int im[8] = {0x46, 0x46, 0x56, 0x5E, 0x46, 0x46, 0x56, 0x5E};
+      return im[(op >> 3) & 7];
+    }
+    default: return op;
+  }
+}
+
 template <int OP>
 void z80OpEd() {
   Z80State& s = z80State;

@@ -50,7 +50,7 @@ constexpr Z80Handler entry() {
     else if constexpr (z80UsesXy(OP)) return &opMain<X, OP>;
     else return &opMain<Z80_X_HL, OP>;
   } else if constexpr (PAGE == Z80_PAGE_ED) {
-    if constexpr (z80EdDefined(OP)) return &z80OpEd<OP>;
+    if constexpr (z80EdDefined(OP)) return &z80OpEd<z80EdCanonical(OP)>;
     else return &z80OpEdNone;
   } else {
     // BIT b,(IX+d): the eight codes of one bit number share one handler.
@@ -84,6 +84,7 @@ void z80OpName(int page, int opcode, char out[16]) {
     std::snprintf(out, 16, "z80OpEdNone");
     return;
   }
+  if (page == Z80_PAGE_ED) shown = z80EdCanonical(opcode);
   if (page == Z80_PAGE_XYCB && opcode >= 0x40 && opcode < 0x80) shown = 0x46 | (opcode & 0x38);
   std::snprintf(out, 16, "z80Op%s%02X", pageName, shown);
 }

@@ -434,7 +434,7 @@ TEST(Z80Table, DdAndFdShareHandlersOutsideIndexForms) {
   std::set<Z80Handler> cb(z80OpTable.begin(), z80OpTable.begin() + 256);
   EXPECT_EQ(cb.size(), 256u);
   std::set<Z80Handler> ed(z80OpTable.begin() + Z80_PAGE_ED * 256, z80OpTable.begin() + Z80_PAGE_ED * 256 + 256);
-  EXPECT_EQ(ed.size(), 78u + 1u);  // one handler per defined code here, plus the empty one
+  EXPECT_EQ(ed.size(), 59u + 1u);  // NEG, RETN and IM repeats share handlers; plus the empty one
   for (auto h : z80OpTable) EXPECT_NE(h, nullptr);
 }
 
@@ -447,7 +447,8 @@ TEST(Z80Table, HandlerNames) {
                       {Z80_PAGE_FD, 0xE5, "z80OpFdE5"},   {Z80_PAGE_FD, 0x00, "z80OpDd00"},
                       {Z80_PAGE_XYCB, 0x46, "z80OpXycb46"}, {Z80_PAGE_XYCB, 0x41, "z80OpXycb46"},
                       {Z80_PAGE_XYCB, 0x7F, "z80OpXycb7E"}, {Z80_PAGE_ED, 0x00, "z80OpEdNone"},
-                      {Z80_PAGE_ED, 0xB0, "z80OpEdB0"}};
+                      {Z80_PAGE_ED, 0xB0, "z80OpEdB0"},     {Z80_PAGE_ED, 0x7C, "z80OpEd44"},
+                      {Z80_PAGE_ED, 0x4D, "z80OpEd45"},     {Z80_PAGE_ED, 0x76, "z80OpEd56"}};
   for (const Row& r : rows) {
     char name[16];
     z80OpName(r.page, r.op, name);
