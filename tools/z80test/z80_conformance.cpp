@@ -55,16 +55,21 @@ struct PortEvent {
   uint16_t port;
   uint8_t value;
 };
-std::deque<uint8_t> gPortReads;
+std::deque<PortEvent> gPortReads;  // expected reads, in order
 std::vector<PortEvent> gPortWrites;
+bool gPortReadBad = false;          // a read at another port than listed, or one too many
 
 uint8_t memRead(uint16_t a) { return gMem[a]; }
 void memWrite(uint16_t a, uint8_t v) { gMem[a] = v; }
-uint8_t portRead(uint16_t) {
-  if (gPortReads.empty()) return 0xFF;
-  uint8_t v = gPortReads.front();
+uint8_t portRead(uint16_t p) {
+  if (gPortReads.empty()) {
+    gPortReadBad = true;
+    return 0xFF;
+  }
+  PortEvent e = gPortReads.front();
   gPortReads.pop_front();
-  return v;
+  if (e.port != p) gPortReadBad = true;
+  return e.value;
 }
 void portWrite(uint16_t p, uint8_t v) { gPortWrites.push_back({p, v}); }
 uint32_t ack(uint32_t) { return 0xFFFFFFFFu; }
@@ -314,6 +319,7 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
     std::vector<PortEvent> wantWrites;
     gPortReads.clear();
     gPortWrites.clear();
+    gPortReadBad = false;
     if (auto pt = t.find("ports"); pt != t.end()) {
       if (!pt->is_array()) {
         res.error = "malformed ports list";
@@ -327,7 +333,7 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
         }
         uint16_t port = uint16_t(p[0].get<uint64_t>());
         uint8_t value = uint8_t(p[1].get<uint64_t>());
-        if (p[2].get<std::string>() == "r") gPortReads.push_back(value);
+        if (p[2].get<std::string>() == "r") gPortReads.push_back({port, value});
         else wantWrites.push_back({port, value});
       }
     }
@@ -359,10 +365,10 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
         diff += buf;
       }
     }
-    bool portsBad = gPortWrites.size() != wantWrites.size();
+    bool portsBad = gPortReadBad || !gPortReads.empty() || gPortWrites.size() != wantWrites.size();
     for (size_t k = 0; !portsBad && k < wantWrites.size(); ++k)
       portsBad = gPortWrites[k].port != wantWrites[k].port || gPortWrites[k].value != wantWrites[k].value;
-    if (portsBad) diff += " port writes";
+    if (portsBad) diff += " ports";
     uint32_t wantClocks = uint32_t(cyc->size()) * emu::Z80_CLOCKS_PER_TSTATE;
     bool timeBad = z80State.cycles != wantClocks;
     if (timeBad) {
