@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/console/z80/z80_ops.h"
 #include "tests/emulator/console/z80/z80_test_fixture.h"
 
 namespace {
@@ -116,6 +117,55 @@ TEST_F(Z80FlagTables, DaaOverAllInputs) {
     }
   }
   EXPECT_EQ(bad, 0);
+}
+
+} // namespace
+
+// Cycle tables: the rules that tie the pages together, checked entry by entry.
+namespace {
+
+constexpr uint32_t T = emu::Z80_CLOCKS_PER_TSTATE;
+
+TEST(Z80CycleTables, PagesFollowTheirRules) {
+  using namespace emu;
+  for (int op = 0; op < 256; ++op) {
+    bool prefix = op == 0xCB || op == 0xDD || op == 0xED || op == 0xFD;
+    if (prefix) {
+      EXPECT_EQ(z80CyclesOp[op], 0u) << op;
+      EXPECT_EQ(z80CyclesXy[op], op == 0xCB ? 0u : 4 * T) << op;
+    } else if (!z80UsesXy(op) && op != 0x64 && op != 0x6D) {
+      // Without IX/IY the prefix only adds its own 4 T-states.
+      EXPECT_EQ(z80CyclesXy[op], z80CyclesOp[op] + 4 * T) << op;
+    }
+    bool mem = (op & 7) == 6;
+    bool bit = op >= 0x40 && op < 0x80;
+    EXPECT_EQ(z80CyclesCb[op], (mem ? (bit ? 12u : 15u) : 8u) * T) << op;
+    EXPECT_EQ(z80CyclesXycb[op], (bit ? 20u : 23u) * T) << op;
+  }
+  struct Row {
+    const uint16_t* table;
+    int op;
+    uint32_t tstates;
+  };
+  const Row rows[] = {
+      {z80CyclesXy, 0x24, 9},  {z80CyclesXy, 0x26, 12}, {z80CyclesXy, 0x64, 9},   {z80CyclesXy, 0x7C, 9},
+      {z80CyclesXy, 0x84, 9},  {z80CyclesXy, 0x34, 23}, {z80CyclesXy, 0x36, 19},  {z80CyclesXy, 0xE3, 23},
+      {z80CyclesXy, 0x21, 14}, {z80CyclesXy, 0xE9, 8},  {z80CyclesEd, 0x40, 12},  {z80CyclesEd, 0x71, 12},
+      {z80CyclesEd, 0x42, 15}, {z80CyclesEd, 0x7B, 20}, {z80CyclesEd, 0x6C, 8},   {z80CyclesEd, 0x7D, 14},
+      {z80CyclesEd, 0x5E, 8},  {z80CyclesEd, 0x4F, 9},  {z80CyclesEd, 0x67, 18},  {z80CyclesEd, 0x77, 8},
+      {z80CyclesEd, 0xBB, 16}, {z80CyclesEd, 0xA4, 8},  {z80CyclesEd, 0x00, 8},   {z80CyclesEx, 0x10, 5},
+      {z80CyclesEx, 0x38, 5},  {z80CyclesEx, 0x18, 0},  {z80CyclesEx, 0xAA, 4},   {z80CyclesEx, 0xA3, 0},
+      {z80CyclesEx, 0xBA, 5},  {z80CyclesEx, 0xF8, 6},  {z80CyclesEx, 0xC9, 0},   {z80CyclesEx, 0xFC, 7},
+      {z80CyclesEx, 0xFF, 2},  {z80CyclesOp, 0xE3, 19}, {z80CyclesOp, 0x76, 4},   {z80CyclesOp, 0xF9, 6},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.table[r.op], r.tstates * T) << r.op;
+}
+
+TEST(Z80CycleTables, IrqLineStoresLowByte) {
+  emu::z80SetIrqLine(0x101);
+  EXPECT_EQ(emu::z80State.irqLine, 1);
+  emu::z80SetIrqLine(0x100);
+  EXPECT_EQ(emu::z80State.irqLine, 0);
 }
 
 } // namespace
