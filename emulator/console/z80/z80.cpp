@@ -89,7 +89,8 @@ uint32_t readLe32(const uint8_t* p) {
 
 } // namespace
 
-void z80RestoreState(const uint8_t* image, Z80IrqAckFn ack) {
+int z80RestoreState(const uint8_t* image, size_t size, Z80IrqAckFn ack) {
+  if (!image || size < Z80_STATE_IMAGE_SIZE) return 0;
   Z80State& s = z80State;
   // The image is untrusted: a slot with a non-zero upper half would index past the 64 fetch
   // pages and break the carry-from-bit-16 rule of the 16-bit arithmetic.
@@ -112,6 +113,7 @@ void z80RestoreState(const uint8_t* image, Z80IrqAckFn ack) {
   s.cycles = readLe32(image + 64);
   s.reserved1 = readLe32(image + 68);
   s.irqAck = ack;
+  return 1;
 }
 
 void z80SetIrqLine(uint32_t state) { z80State.irqLine = uint8_t(state); }

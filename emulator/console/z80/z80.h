@@ -94,8 +94,9 @@ void z80Run(uint32_t target);
 void z80SetIrqLine(uint32_t state);
 
 // Restores the register record from the 72-byte Z80 section of a state image (read-only,
-// unaligned, at least Z80_STATE_IMAGE_SIZE bytes) and installs ack. Untrusted input: every
-// 16-bit slot is masked to 16 bits and iff1, iff2 and halt become 0 or 1.
-void z80RestoreState(const uint8_t* image, Z80IrqAckFn ack);
+// unaligned) and installs ack. Untrusted input: returns 0 and changes nothing when size is
+// below Z80_STATE_IMAGE_SIZE; otherwise every 16-bit slot is masked to 16 bits, iff1, iff2,
+// halt and afterEi become 0 or 1, and it returns 1.
+int z80RestoreState(const uint8_t* image, size_t size, Z80IrqAckFn ack);
 
 } // namespace emu

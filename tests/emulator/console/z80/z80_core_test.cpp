@@ -417,7 +417,10 @@ TEST_F(Z80Core, RestoreMasksSlotsAndBooleans) {
   uint32_t cyc = 3420;
   std::memcpy(image + 64, &cyc, 4);
   std::memset(image + 68, 0, 4);
-  z80RestoreState(image, z80test::fxAck);
+  EXPECT_EQ(z80RestoreState(image, sizeof image - 1, z80test::fxAck), 0);  // short: refused
+  EXPECT_EQ(z80RestoreState(nullptr, sizeof image, z80test::fxAck), 0);
+  EXPECT_EQ(s().af, 0x0040u);  // untouched
+  EXPECT_EQ(z80RestoreState(image, sizeof image, z80test::fxAck), 1);
   const uint32_t* slots[13] = {&s().pc, &s().sp, &s().af, &s().bc, &s().de, &s().hl, &s().ix,
                                &s().iy, &s().wz, &s().af2, &s().bc2, &s().de2, &s().hl2};
   for (int k = 0; k < 13; ++k) EXPECT_EQ(*slots[k], uint32_t(0x1111 * (k + 1) & 0xFFFF)) << k;
