@@ -89,6 +89,9 @@ void blipDelete(BlipBuffer* b) {
 void blipSetRates(BlipBuffer* b, double clockRate, double sampleRate) {
   if (!b) return;
   const double f = static_cast<double>(uint64_t{1} << BLIP_SAMPLE_BITS) * sampleRate / clockRate;
+  // The clock must exceed the output rate (factor below 2^52); anything else (including
+  // a zero or NaN rate) keeps the current factor.
+  if (!(f > 0.0 && f < static_cast<double>(uint64_t{1} << BLIP_SAMPLE_BITS))) return;
   uint64_t factor = static_cast<uint64_t>(f);
   if (f > static_cast<double>(factor)) ++factor;
   b->factor = factor;
