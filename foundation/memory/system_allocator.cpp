@@ -33,12 +33,13 @@ void* ClSystemMemoryAllocator::allocateAligned(size_t size, size_t alignment) {
   if (alignment <= 16) {
     block = std::malloc(charged);
   } else {
+    // Checked before rounding up, which would otherwise overflow for huge values.
+    if (alignment > (size_t(1) << 30)) return nullptr;
     if (!std::has_single_bit(alignment)) {
       size_t a = 32;
       while (a < alignment) a <<= 1;
       alignment = a;
     }
-    if (alignment > (size_t(1) << 40)) return nullptr;
     if (posix_memalign(&block, alignment, charged) != 0) block = nullptr;
   }
   if (!block) return nullptr;

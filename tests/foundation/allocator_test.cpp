@@ -146,6 +146,7 @@ TEST_F(GenericHeap, ImpossibleRequestsReturnNull) {
   EXPECT_EQ(heap.allocate(~size_t(0)), nullptr);
   EXPECT_EQ(heap.allocateAligned(~size_t(0) - 10, 64), nullptr) << "size + alignment must not wrap";
   EXPECT_EQ(heap.allocateAligned(16, size_t(1) << 40), nullptr);
+  EXPECT_EQ(heap.allocateAligned(16, ~size_t(0)), nullptr) << "rounding a huge alignment up must not loop";
   EXPECT_EQ(heap.allocate(kBytes), nullptr) << "larger than the block";
   EXPECT_EQ(statsOf(heap), fresh);
 }
@@ -382,6 +383,7 @@ TEST(SystemAllocator, KeepsABudgetAndRefusesForeignFrees) {
   a.free(&onStack);
   a.free(static_cast<char*>(p) + 1);
   EXPECT_EQ(a.hasLiveAllocations(), 1);
+  EXPECT_EQ(a.allocateAligned(16, ~size_t(0)), nullptr) << "rounding a huge alignment up must not loop";
   a.free(p);
   a.free(p);
   EXPECT_EQ(statsOf(a), fresh);

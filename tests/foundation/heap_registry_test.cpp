@@ -223,6 +223,15 @@ TEST(HeapRegistryDown, StartUpRefusesAnArenaTooSmallForHeapThree) {
   for (int32_t i = 0; i < HEAP_COUNT; ++i) EXPECT_EQ(heapGetSlot(i)->registered, 0) << i;
 }
 
+TEST(HeapRegistryDown, LargestFreeRangeSeesANewMappingsHole) {
+  const uint64_t before = memLargestFreeRange();
+  EXPECT_GT(before, uint64_t(1) << 32) << "a 64-bit process has terabytes of free address space";
+  void* block = platformVirtualAlloc(64u << 20);
+  ASSERT_NE(block, nullptr);
+  EXPECT_LE(memLargestFreeRange(), before);
+  platformVirtualFree(block, 64u << 20);
+}
+
 // Eight threads allocate, fill, check and free through the one allocator lock.
 TEST_F(HeapRegistry, EightThreadsStayConsistent) {
   const HeapStats before = statsOf(HEAP_SYSTEM_FAST);
