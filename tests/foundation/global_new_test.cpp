@@ -98,6 +98,17 @@ TEST(GlobalNew, DeleteAfterTearDownDoesNotCrash) {
         int* afterwards = escape(new int(2)); // malloc again
         const bool foreign = heapAddressKind(afterwards) == HEAP_ADDRESS_FOREIGN;
         delete afterwards;
+        // With memory down a refused malloc still throws, and size 0 still gives a block.
+        volatile size_t huge = size_t(1) << 50; // beyond the 47-bit user address space
+        try {
+          escape(new char[huge]);
+          std::_Exit(4);
+        } catch (const std::bad_alloc&) {
+        }
+        if (escape(new (std::nothrow) char[huge]) != nullptr) std::_Exit(5);
+        void* empty = escape(::operator new(0));
+        if (!empty) std::_Exit(6);
+        ::operator delete(empty);
         // Skip the exit-time destructors: GoogleTest's own objects made while memory was
         // up lived in the arena that was just released.
         std::_Exit(foreign && !memIsUp() ? 0 : 3);
