@@ -47,7 +47,7 @@ public:
   void* base = nullptr;
 };
 
-struct MspaceState;
+struct GenericHeapState;
 
 class ClGenericMemoryAllocator final : public ClMemoryAllocatorInterface {
 public:
@@ -65,7 +65,7 @@ public:
   int32_t largestFreeBlock() override;
   void getStats(HeapStats* out) override;
 
-  MspaceState* state = nullptr;
+  GenericHeapState* state = nullptr;
 };
 
 class ClOneWayMemoryAllocator final : public ClMemoryAllocatorInterface {

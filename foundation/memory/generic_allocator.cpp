@@ -21,31 +21,31 @@ namespace {
 
 // [SECTION] Chunk helpers
 
-inline size_t chunkSize(const MallocChunk* c) { return c->head & ~CHUNK_FLAGS; }
-inline MallocChunk* chunkAt(void* address) { return static_cast<MallocChunk*>(address); }
-inline MallocChunk* chunkPlus(MallocChunk* c, size_t bytes) { return chunkAt(reinterpret_cast<char*>(c) + bytes); }
-inline MallocChunk* chunkMinus(MallocChunk* c, size_t bytes) { return chunkAt(reinterpret_cast<char*>(c) - bytes); }
-inline void* chunkToMem(MallocChunk* c) { return reinterpret_cast<char*>(c) + 16; }
-inline MallocChunk* memToChunk(const void* m) { return chunkAt(const_cast<char*>(static_cast<const char*>(m)) - 16); }
-inline uintptr_t ownerWord(const MspaceState* s) { return reinterpret_cast<uintptr_t>(s) ^ GENERIC_ALLOCATOR_MARK; }
+inline size_t chunkSize(const HeapChunk* c) { return c->head & ~CHUNK_FLAGS; }
+inline HeapChunk* chunkAt(void* address) { return static_cast<HeapChunk*>(address); }
+inline HeapChunk* chunkPlus(HeapChunk* c, size_t bytes) { return chunkAt(reinterpret_cast<char*>(c) + bytes); }
+inline HeapChunk* chunkMinus(HeapChunk* c, size_t bytes) { return chunkAt(reinterpret_cast<char*>(c) - bytes); }
+inline void* chunkToMem(HeapChunk* c) { return reinterpret_cast<char*>(c) + 16; }
+inline HeapChunk* memToChunk(const void* m) { return chunkAt(const_cast<char*>(static_cast<const char*>(m)) - 16); }
+inline uintptr_t ownerWord(const GenericHeapState* s) { return reinterpret_cast<uintptr_t>(s) ^ GENERIC_ALLOCATOR_MARK; }
 
 inline size_t requestToChunk(size_t request) {
   const size_t padded = (request + CHUNK_OVERHEAD + CHUNK_ALIGN - 1) & ~(CHUNK_ALIGN - 1);
   return padded < CHUNK_MIN ? CHUNK_MIN : padded;
 }
 
-inline size_t bitOf(const MspaceState* s, const MallocChunk* c) {
+inline size_t bitOf(const GenericHeapState* s, const HeapChunk* c) {
   return static_cast<size_t>(reinterpret_cast<const char*>(c) - s->firstChunk) / CHUNK_ALIGN;
 }
-inline void markStart(MspaceState* s, MallocChunk* c) {
+inline void markStart(GenericHeapState* s, HeapChunk* c) {
   const size_t b = bitOf(s, c);
   s->startBits[b >> 6] |= uint64_t(1) << (b & 63);
 }
-inline void clearStart(MspaceState* s, MallocChunk* c) {
+inline void clearStart(GenericHeapState* s, HeapChunk* c) {
   const size_t b = bitOf(s, c);
   s->startBits[b >> 6] &= ~(uint64_t(1) << (b & 63));
 }
-inline bool isStart(const MspaceState* s, const MallocChunk* c) {
+inline bool isStart(const GenericHeapState* s, const HeapChunk* c) {
   const size_t b = bitOf(s, c);
   return (s->startBits[b >> 6] >> (b & 63)) & 1;
 }
@@ -56,9 +56,9 @@ inline bool isStart(const MspaceState* s, const MallocChunk* c) {
 // under the allocator lock.
 
 constexpr int kMaxLiveStates = 64;
-MspaceState* g_liveStates[kMaxLiveStates];
+GenericHeapState* g_liveStates[kMaxLiveStates];
 
-void registerState(MspaceState* s) {
+void registerState(GenericHeapState* s) {
   for (auto& slot : g_liveStates) {
     if (!slot) {
       slot = s;
@@ -68,53 +68,53 @@ void registerState(MspaceState* s) {
   // Registry full: the state still serves frees made through its own allocator.
 }
 
-void unregisterState(MspaceState* s) {
+void unregisterState(GenericHeapState* s) {
   for (auto& slot : g_liveStates)
     if (slot == s) slot = nullptr;
 }
 
 // True when `mem` is the payload of a chunk in use in state s: inside the chunk area,
 // on a chunk start recorded in the bitmap, marked in use, and followed by s's owner word.
-bool ownsInUse(const MspaceState* s, const void* mem) {
+bool ownsInUse(const GenericHeapState* s, const void* mem) {
   if (!s || s->magic != ownerWord(s)) return false;
   const char* p = static_cast<const char*>(mem);
   const char* chunkBegin = s->firstChunk + 16;
   const char* topMem = reinterpret_cast<const char*>(s->top) + 16;
   if (p < chunkBegin || p >= topMem) return false;
   if ((static_cast<size_t>(p - chunkBegin) & (CHUNK_ALIGN - 1)) != 0) return false;
-  const MallocChunk* c = memToChunk(mem);
+  const HeapChunk* c = memToChunk(mem);
   if (!isStart(s, c)) return false;
-  if (!(c->head & CHUNK_CINUSE)) return false;
+  if (!(c->head & CHUNK_IN_USE)) return false;
   const size_t size = chunkSize(c);
   if (size < CHUNK_MIN || size > static_cast<size_t>(reinterpret_cast<const char*>(s->top) - reinterpret_cast<const char*>(c)))
     return false;
-  const MallocChunk* next = reinterpret_cast<const MallocChunk*>(reinterpret_cast<const char*>(c) + size);
-  return next->prevFoot == ownerWord(s);
+  const HeapChunk* next = reinterpret_cast<const HeapChunk*>(reinterpret_cast<const char*>(c) + size);
+  return next->prevFooter == ownerWord(s);
 }
 
 // [SECTION] Bins
 
-void binInsert(MspaceState* s, MallocChunk* c, size_t size) {
+void binInsert(GenericHeapState* s, HeapChunk* c, size_t size) {
   const int32_t i = genericBinIndex(size);
-  c->bk = nullptr;
-  c->fd = s->bins[i];
-  if (c->fd) c->fd->bk = c;
+  c->prevFree = nullptr;
+  c->nextFree = s->bins[i];
+  if (c->nextFree) c->nextFree->prevFree = c;
   s->bins[i] = c;
   s->binMap[i >> 6] |= uint64_t(1) << (i & 63);
 }
 
-void binUnlink(MspaceState* s, MallocChunk* c) {
+void binUnlink(GenericHeapState* s, HeapChunk* c) {
   const int32_t i = genericBinIndex(chunkSize(c));
-  if (c->bk)
-    c->bk->fd = c->fd;
+  if (c->prevFree)
+    c->prevFree->nextFree = c->nextFree;
   else
-    s->bins[i] = c->fd;
-  if (c->fd) c->fd->bk = c->bk;
+    s->bins[i] = c->nextFree;
+  if (c->nextFree) c->nextFree->prevFree = c->prevFree;
   if (!s->bins[i]) s->binMap[i >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 
 // First non-empty bin at index `from` or above, or -1.
-int32_t binFirstFrom(const MspaceState* s, int32_t from) {
+int32_t binFirstFrom(const GenericHeapState* s, int32_t from) {
   if (from >= BIN_COUNT) return -1;
   int32_t word = from >> 6;
   uint64_t bits = s->binMap[word] & (~uint64_t(0) << (from & 63));
@@ -126,11 +126,11 @@ int32_t binFirstFrom(const MspaceState* s, int32_t from) {
 }
 
 // A free chunk of at least nb bytes, unlinked from its bin, or null.
-MallocChunk* binTake(MspaceState* s, size_t nb) {
+HeapChunk* binTake(GenericHeapState* s, size_t nb) {
   const int32_t own = genericBinIndex(nb);
   if (own >= BIN_SMALL_COUNT) {
     // Sizes in the request's own bin vary: take the first that fits.
-    for (MallocChunk* c = s->bins[own]; c; c = c->fd) {
+    for (HeapChunk* c = s->bins[own]; c; c = c->nextFree) {
       if (chunkSize(c) >= nb) {
         binUnlink(s, c);
         return c;
@@ -141,41 +141,41 @@ MallocChunk* binTake(MspaceState* s, size_t nb) {
   const int32_t from = own < BIN_SMALL_COUNT ? own : own + 1;
   const int32_t i = binFirstFrom(s, from);
   if (i < 0) return nullptr;
-  MallocChunk* c = s->bins[i];
+  HeapChunk* c = s->bins[i];
   binUnlink(s, c);
   return c;
 }
 
 // [SECTION] Allocation and free
 
-void* mspaceMalloc(MspaceState* s, size_t request) {
+void* chunkAllocate(GenericHeapState* s, size_t request) {
   if (!s || request >= GENERIC_MAX_REQUEST) return nullptr;
   const size_t nb = requestToChunk(request);
-  MallocChunk* c = binTake(s, nb);
+  HeapChunk* c = binTake(s, nb);
   if (c) {
     const size_t size = chunkSize(c);
     const size_t rest = size - nb;
     if (rest >= CHUNK_MIN) {
-      c->head = nb | CHUNK_PINUSE | CHUNK_CINUSE;
-      MallocChunk* r = chunkPlus(c, nb);
-      r->head = rest | CHUNK_PINUSE;
-      chunkPlus(r, rest)->prevFoot = rest;
+      c->head = nb | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+      HeapChunk* r = chunkPlus(c, nb);
+      r->head = rest | CHUNK_PREV_IN_USE;
+      chunkPlus(r, rest)->prevFooter = rest;
       binInsert(s, r, rest);
-      r->prevFoot = ownerWord(s);
+      r->prevFooter = ownerWord(s);
     } else {
-      c->head = size | CHUNK_PINUSE | CHUNK_CINUSE;
-      MallocChunk* next = chunkPlus(c, size);
-      next->head |= CHUNK_PINUSE;
-      next->prevFoot = ownerWord(s);
+      c->head = size | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+      HeapChunk* next = chunkPlus(c, size);
+      next->head |= CHUNK_PREV_IN_USE;
+      next->prevFooter = ownerWord(s);
     }
   } else {
     if (s->topSize < nb + CHUNK_MIN) return nullptr;
     c = s->top;
-    c->head = nb | CHUNK_PINUSE | CHUNK_CINUSE;
+    c->head = nb | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
     s->top = chunkPlus(c, nb);
     s->topSize -= nb;
-    s->top->head = s->topSize | CHUNK_PINUSE;
-    s->top->prevFoot = ownerWord(s);
+    s->top->head = s->topSize | CHUNK_PREV_IN_USE;
+    s->top->prevFooter = ownerWord(s);
   }
   markStart(s, c);
   ++s->inUseChunks;
@@ -183,38 +183,38 @@ void* mspaceMalloc(MspaceState* s, size_t request) {
 }
 
 // Frees a chunk already known to be in use in s.
-void mspaceFreeChunk(MspaceState* s, MallocChunk* c) {
+void chunkRelease(GenericHeapState* s, HeapChunk* c) {
   clearStart(s, c);
   --s->inUseChunks;
   size_t size = chunkSize(c);
-  if (!(c->head & CHUNK_PINUSE)) {
-    const size_t prevSize = c->prevFoot;
-    MallocChunk* prev = chunkMinus(c, prevSize);
+  if (!(c->head & CHUNK_PREV_IN_USE)) {
+    const size_t prevSize = c->prevFooter;
+    HeapChunk* prev = chunkMinus(c, prevSize);
     binUnlink(s, prev);
     c = prev;
     size += prevSize;
   }
-  MallocChunk* next = chunkPlus(c, size);
+  HeapChunk* next = chunkPlus(c, size);
   if (next == s->top) {
     s->top = c;
     s->topSize += size;
-    c->head = s->topSize | CHUNK_PINUSE;
+    c->head = s->topSize | CHUNK_PREV_IN_USE;
     return;
   }
-  if (!(next->head & CHUNK_CINUSE)) {
+  if (!(next->head & CHUNK_IN_USE)) {
     const size_t nextSize = chunkSize(next);
     binUnlink(s, next);
     size += nextSize;
   }
-  c->head = size | CHUNK_PINUSE;
-  MallocChunk* after = chunkPlus(c, size);
-  after->prevFoot = size;
-  after->head &= ~CHUNK_PINUSE;
+  c->head = size | CHUNK_PREV_IN_USE;
+  HeapChunk* after = chunkPlus(c, size);
+  after->prevFooter = size;
+  after->head &= ~CHUNK_PREV_IN_USE;
   binInsert(s, c, size);
 }
 
-void* mspaceMemalign(MspaceState* s, size_t request, size_t alignment) {
-  if (alignment <= CHUNK_ALIGN) return mspaceMalloc(s, request);
+void* chunkAllocateAligned(GenericHeapState* s, size_t request, size_t alignment) {
+  if (alignment <= CHUNK_ALIGN) return chunkAllocate(s, request);
   if (!s || alignment > GENERIC_MAX_ALIGNMENT) return nullptr;
   if (!std::has_single_bit(alignment)) {
     size_t a = 32;
@@ -222,11 +222,11 @@ void* mspaceMemalign(MspaceState* s, size_t request, size_t alignment) {
     alignment = a;
   }
   if (request >= GENERIC_MAX_REQUEST - alignment - CHUNK_MIN) return nullptr;
-  char* mem = static_cast<char*>(mspaceMalloc(s, request + alignment + CHUNK_MIN));
+  char* mem = static_cast<char*>(chunkAllocate(s, request + alignment + CHUNK_MIN));
   if (!mem) return nullptr;
   if ((reinterpret_cast<uintptr_t>(mem) & (alignment - 1)) == 0) return mem;
 
-  MallocChunk* c = memToChunk(mem);
+  HeapChunk* c = memToChunk(mem);
   const size_t size = chunkSize(c);
   char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mem) + alignment - 1) & ~(alignment - 1));
   size_t lead = static_cast<size_t>(aligned - mem);
@@ -236,13 +236,13 @@ void* mspaceMemalign(MspaceState* s, size_t request, size_t alignment) {
   }
   // The leading piece becomes a chunk in use of its own and is freed (coalescing with
   // whatever free chunk lies before it); the aligned chunk keeps the whole rest.
-  MallocChunk* a = memToChunk(aligned);
-  a->head = (size - lead) | CHUNK_PINUSE | CHUNK_CINUSE;
-  a->prevFoot = ownerWord(s);
-  c->head = lead | (c->head & CHUNK_PINUSE) | CHUNK_CINUSE;
+  HeapChunk* a = memToChunk(aligned);
+  a->head = (size - lead) | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+  a->prevFooter = ownerWord(s);
+  c->head = lead | (c->head & CHUNK_PREV_IN_USE) | CHUNK_IN_USE;
   markStart(s, a);
   ++s->inUseChunks;
-  mspaceFreeChunk(s, c);
+  chunkRelease(s, c);
   return aligned;
 }
 
@@ -251,7 +251,7 @@ struct Walk {
   int64_t usedChunks = 0, freeChunks = 0;
 };
 
-Walk walkChunks(const MspaceState* s) {
+Walk walkChunks(const GenericHeapState* s) {
   Walk w;
   // The state chunk spans from the block's aligned start to firstChunk.
   w.usedBytes = static_cast<size_t>(s->firstChunk - (reinterpret_cast<const char*>(s) - 16));
@@ -259,10 +259,10 @@ Walk walkChunks(const MspaceState* s) {
   const char* p = s->firstChunk;
   const char* top = reinterpret_cast<const char*>(s->top);
   while (p < top) {
-    const auto* c = reinterpret_cast<const MallocChunk*>(p);
+    const auto* c = reinterpret_cast<const HeapChunk*>(p);
     const size_t size = chunkSize(c);
     if (size == 0) break; // damaged header: stop rather than loop
-    if (c->head & CHUNK_CINUSE) {
+    if (c->head & CHUNK_IN_USE) {
       w.usedBytes += size;
       ++w.usedChunks;
     } else {
@@ -290,8 +290,8 @@ int32_t genericBinIndex(size_t size) {
   return i < BIN_COUNT ? i : BIN_COUNT - 1;
 }
 
-MspaceState* genericOwnerOf(const void* pointer) {
-  for (MspaceState* s : g_liveStates)
+GenericHeapState* genericOwnerOf(const void* pointer) {
+  for (GenericHeapState* s : g_liveStates)
     if (s && ownsInUse(s, pointer)) return s;
   return nullptr;
 }
@@ -317,50 +317,50 @@ int32_t ClGenericMemoryAllocator::init(void* block, size_t size) {
   char* end = start + size;
   char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + CHUNK_ALIGN - 1) & ~(CHUNK_ALIGN - 1));
   const size_t bitWords = (size / CHUNK_ALIGN + 63) / 64 + 1;
-  const size_t stateChunkSize = requestToChunk(sizeof(MspaceState) + bitWords * sizeof(uint64_t));
-  // Refuse a block that cannot hold the state, one smallest chunk and the fencepost
+  const size_t stateChunkSize = requestToChunk(sizeof(GenericHeapState) + bitWords * sizeof(uint64_t));
+  // Refuse a block that cannot hold the state, one smallest chunk and the end marker
   // (plus the padding the caller's alignment costs).
-  if (size < static_cast<size_t>(aligned - start) + stateChunkSize + CHUNK_MIN * 2 + TOP_FOOT) return 0;
+  if (size < static_cast<size_t>(aligned - start) + stateChunkSize + CHUNK_MIN * 2 + END_RESERVE) return 0;
 
   auto* stateChunk = chunkAt(aligned);
-  stateChunk->prevFoot = 0;
-  stateChunk->head = stateChunkSize | CHUNK_PINUSE | CHUNK_CINUSE;
-  auto* s = static_cast<MspaceState*>(chunkToMem(stateChunk));
-  std::memset(s, 0, sizeof(MspaceState));
+  stateChunk->prevFooter = 0;
+  stateChunk->head = stateChunkSize | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+  auto* s = static_cast<GenericHeapState*>(chunkToMem(stateChunk));
+  std::memset(s, 0, sizeof(GenericHeapState));
   s->blockStart = start;
   s->blockEnd = end;
   s->firstChunk = aligned + stateChunkSize;
-  s->startBits = reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(s) + sizeof(MspaceState));
+  s->startBits = reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(s) + sizeof(GenericHeapState));
   s->startBitWords = bitWords;
   std::memset(s->startBits, 0, bitWords * sizeof(uint64_t));
   s->inUseChunks = 1;
 
-  char* fence = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end - TOP_FOOT) & ~(CHUNK_ALIGN - 1));
+  char* fence = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end - END_RESERVE) & ~(CHUNK_ALIGN - 1));
   s->top = chunkAt(s->firstChunk);
   s->topSize = static_cast<size_t>(fence - s->firstChunk);
-  s->top->prevFoot = ownerWord(s);
-  s->top->head = s->topSize | CHUNK_PINUSE;
-  auto* fencepost = chunkAt(fence);
-  fencepost->prevFoot = 0;
-  fencepost->head = CHUNK_FENCEPOST;
+  s->top->prevFooter = ownerWord(s);
+  s->top->head = s->topSize | CHUNK_PREV_IN_USE;
+  auto* endMarker = chunkAt(fence);
+  endMarker->prevFooter = 0;
+  endMarker->head = CHUNK_END_MARK;
   s->magic = ownerWord(s);
   state = s;
   registerState(s);
   return 1;
 }
 
-void* ClGenericMemoryAllocator::allocate(size_t size) { return mspaceMalloc(state, size); }
+void* ClGenericMemoryAllocator::allocate(size_t size) { return chunkAllocate(state, size); }
 
 void* ClGenericMemoryAllocator::allocateAligned(size_t size, size_t alignment) {
-  return mspaceMemalign(state, size, alignment);
+  return chunkAllocateAligned(state, size, alignment);
 }
 
 void ClGenericMemoryAllocator::free(void* pointer) {
   if (!pointer) return;
   // The owner is whichever live state holds the block in use, this one tried first.
-  MspaceState* owner = ownsInUse(state, pointer) ? state : genericOwnerOf(pointer);
+  GenericHeapState* owner = ownsInUse(state, pointer) ? state : genericOwnerOf(pointer);
   if (!owner) return;
-  mspaceFreeChunk(owner, memToChunk(pointer));
+  chunkRelease(owner, memToChunk(pointer));
 }
 
 int32_t ClGenericMemoryAllocator::hasLiveAllocations() { return state && state->inUseChunks > 1 ? 1 : 0; }

@@ -1,10 +1,10 @@
 // Layout of the general allocator's block, for the allocator and its tests.
 //
-// Block: [padding to 16][state chunk: head, MspaceState, chunk-start bitmap]
-//        [chunks ...][top chunk][fencepost]
-// Chunk: prevFoot (8 bytes) | head (8 bytes) | payload ... ; the payload starts at +16.
-//  - head = size | CHUNK_PINUSE (previous chunk in use) | CHUNK_CINUSE (this one in use).
-//  - prevFoot of a chunk is the previous chunk's size when that one is free, else the
+// Block: [padding to 16][state chunk: head, GenericHeapState, chunk-start bitmap]
+//        [chunks ...][top chunk][end marker]
+// Chunk: prevFooter (8 bytes) | head (8 bytes) | payload ... ; the payload starts at +16.
+//  - head = size | CHUNK_PREV_IN_USE (previous chunk in use) | CHUNK_IN_USE (this one in use).
+//  - prevFooter of a chunk is the previous chunk's size when that one is free, else the
 //    previous chunk's owner word (state address XOR GENERIC_ALLOCATOR_MARK).
 //  - Free chunks are never adjacent to each other or to the top chunk (coalescing), so
 //    the chunk before a free chunk and before the top is always in use.
@@ -22,11 +22,11 @@ constexpr uintptr_t GENERIC_ALLOCATOR_MARK = 0x58585858u;
 constexpr size_t CHUNK_ALIGN = 16;
 constexpr size_t CHUNK_OVERHEAD = 16; // head + owner word after the chunk
 constexpr size_t CHUNK_MIN = 32;
-constexpr size_t CHUNK_PINUSE = 1;
-constexpr size_t CHUNK_CINUSE = 2;
+constexpr size_t CHUNK_PREV_IN_USE = 1;
+constexpr size_t CHUNK_IN_USE = 2;
 constexpr size_t CHUNK_FLAGS = 7;
-constexpr size_t CHUNK_FENCEPOST = 7;
-constexpr size_t TOP_FOOT = 32;  // room for the fencepost chunk after the top
+constexpr size_t CHUNK_END_MARK = 7;
+constexpr size_t END_RESERVE = 32;  // room for the end marker chunk after the top
 constexpr size_t LARGEST_FREE_SLACK = 2048;
 // Requests at or above this fail at once; sizes and statistics stay 32-bit.
 constexpr size_t GENERIC_MAX_REQUEST = (size_t(1) << 32) - 64;
@@ -40,29 +40,29 @@ constexpr int32_t BIN_SUBDIVISIONS = 16; // per power of two from 1024 up
 constexpr int32_t BIN_COUNT = BIN_SMALL_COUNT + (47 - 10) * BIN_SUBDIVISIONS;
 constexpr int32_t BIN_WORDS = (BIN_COUNT + 63) / 64;
 
-struct MallocChunk {
-  size_t prevFoot;
+struct HeapChunk {
+  size_t prevFooter;
   size_t head;
-  MallocChunk* fd; // free chunks only
-  MallocChunk* bk;
+  HeapChunk* nextFree; // free chunks only
+  HeapChunk* prevFree;
 };
 
-struct MspaceState {
+struct GenericHeapState {
   uintptr_t magic; // state address XOR GENERIC_ALLOCATOR_MARK while the state is live
   char* blockStart;
   char* blockEnd;
   char* firstChunk;
-  MallocChunk* top;
+  HeapChunk* top;
   size_t topSize;
   uint64_t* startBits;
   size_t startBitWords;
   int64_t inUseChunks; // the state chunk included
   uint64_t binMap[BIN_WORDS];
-  MallocChunk* bins[BIN_COUNT];
+  HeapChunk* bins[BIN_COUNT];
 };
 
 // The bin a free chunk of `size` bytes is kept in.
 int32_t genericBinIndex(size_t size);
 
 // The live state whose block holds an in-use chunk with payload `pointer`, or null.
-MspaceState* genericOwnerOf(const void* pointer);
+GenericHeapState* genericOwnerOf(const void* pointer);

@@ -190,7 +190,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -198,12 +198,12 @@ struct Spec {
 
 // Pads and emits a converted field held as 8-bit text (numbers) or as units (texts).
 template <typename Unit>
-void emitField(Sink& sink, const Spec& spec, const Unit* body, size_t length, const char* prefix, size_t prefixLength,
+void emitField(Sink& sink, const Conversion& conv, const Unit* body, size_t length, const char* prefix, size_t prefixLength,
                bool numeric) {
   const size_t total = length + prefixLength;
-  const size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > total ? static_cast<size_t>(spec.width) - total : 0;
-  const bool zeroPad = numeric && spec.zero && !spec.left;
-  if (!spec.left && !zeroPad) sink.repeat(u' ', pad);
+  const size_t pad = conv.width > 0 && static_cast<size_t>(conv.width) > total ? static_cast<size_t>(conv.width) - total : 0;
+  const bool zeroPad = numeric && conv.zero && !conv.left;
+  if (!conv.left && !zeroPad) sink.repeat(u' ', pad);
   for (size_t i = 0; i < prefixLength; ++i) sink.put(static_cast<unsigned char>(prefix[i]));
   if (zeroPad) sink.repeat(u'0', pad);
   for (size_t i = 0; i < length; ++i) {
@@ -212,37 +212,37 @@ void emitField(Sink& sink, const Spec& spec, const Unit* body, size_t length, co
     else
       sink.put(body[i]);
   }
-  if (spec.left) sink.repeat(u' ', pad);
+  if (conv.left) sink.repeat(u' ', pad);
 }
 
-void emitInteger(Sink& sink, Spec spec, unsigned long long magnitude, bool negative, int base, bool upper) {
+void emitInteger(Sink& sink, Conversion conv, unsigned long long magnitude, bool negative, int base, bool upper) {
   char digits[72];
   size_t n = 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  if (!(magnitude == 0 && spec.precision == 0)) {
+  if (!(magnitude == 0 && conv.precision == 0)) {
     do {
       digits[n++] = set[magnitude % static_cast<unsigned>(base)];
       magnitude /= static_cast<unsigned>(base);
     } while (magnitude);
   }
-  const size_t precision = spec.precision > 0 ? static_cast<size_t>(std::min(spec.precision, 64)) : 0;
+  const size_t precision = conv.precision > 0 ? static_cast<size_t>(std::min(conv.precision, 64)) : 0;
   while (n < precision) digits[n++] = '0';
-  if (spec.alt && base == 8 && (n == 0 || digits[n - 1] != '0')) digits[n++] = '0';
+  if (conv.alt && base == 8 && (n == 0 || digits[n - 1] != '0')) digits[n++] = '0';
   std::reverse(digits, digits + n);
   char prefix[3];
   size_t prefixLength = 0;
   if (negative)
     prefix[prefixLength++] = '-';
-  else if (spec.plus)
+  else if (conv.plus)
     prefix[prefixLength++] = '+';
-  else if (spec.space)
+  else if (conv.space)
     prefix[prefixLength++] = ' ';
-  if (spec.alt && base == 16 && n && !(n == 1 && digits[0] == '0')) {
+  if (conv.alt && base == 16 && n && !(n == 1 && digits[0] == '0')) {
     prefix[prefixLength++] = '0';
     prefix[prefixLength++] = upper ? 'X' : 'x';
   }
-  if (spec.precision >= 0) spec.zero = false; // a precision turns zero padding off
-  emitField(sink, spec, digits, n, prefix, prefixLength, true);
+  if (conv.precision >= 0) conv.zero = false; // a precision turns zero padding off
+  emitField(sink, conv, digits, n, prefix, prefixLength, true);
 }
 
 enum class Length { None, hh, h, l, ll, j, z, t, L };
@@ -264,33 +264,33 @@ int32_t wideFormatV(char16_t* destination, size_t capacity, const char16_t* form
       continue;
     }
     ++p;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
-      if (*p == u'-') spec.left = true;
-      else if (*p == u'+') spec.plus = true;
-      else if (*p == u' ') spec.space = true;
-      else if (*p == u'#') spec.alt = true;
-      else if (*p == u'0') spec.zero = true;
+      if (*p == u'-') conv.left = true;
+      else if (*p == u'+') conv.plus = true;
+      else if (*p == u' ') conv.space = true;
+      else if (*p == u'#') conv.alt = true;
+      else if (*p == u'0') conv.zero = true;
       else break;
     }
     if (*p == u'*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = spec.width == INT32_MIN ? 0 : -spec.width;
+      conv.width = va_arg(args, int);
+      if (conv.width < 0) {
+        conv.left = true;
+        conv.width = conv.width == INT32_MIN ? 0 : -conv.width;
       }
       ++p;
     } else {
-      while (*p >= u'0' && *p <= u'9') spec.width = std::min(spec.width * 10 + (*p++ - u'0'), 4096);
+      while (*p >= u'0' && *p <= u'9') conv.width = std::min(conv.width * 10 + (*p++ - u'0'), 4096);
     }
     if (*p == u'.') {
       ++p;
-      spec.precision = 0;
+      conv.precision = 0;
       if (*p == u'*') {
-        spec.precision = va_arg(args, int);
+        conv.precision = va_arg(args, int);
         ++p;
       } else {
-        while (*p >= u'0' && *p <= u'9') spec.precision = std::min(spec.precision * 10 + (*p++ - u'0'), 4096);
+        while (*p >= u'0' && *p <= u'9') conv.precision = std::min(conv.precision * 10 + (*p++ - u'0'), 4096);
       }
     }
     Length length = Length::None;
@@ -358,17 +358,17 @@ int32_t wideFormatV(char16_t* destination, size_t capacity, const char16_t* form
       case u'i': {
         const long long v = signedArgument();
         const unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-        emitInteger(sink, spec, magnitude, v < 0, 10, false);
+        emitInteger(sink, conv, magnitude, v < 0, 10, false);
         break;
       }
-      case u'u': emitInteger(sink, spec, unsignedArgument(), false, 10, false); break;
-      case u'o': emitInteger(sink, spec, unsignedArgument(), false, 8, false); break;
-      case u'x': emitInteger(sink, spec, unsignedArgument(), false, 16, false); break;
-      case u'X': emitInteger(sink, spec, unsignedArgument(), false, 16, true); break;
+      case u'u': emitInteger(sink, conv, unsignedArgument(), false, 10, false); break;
+      case u'o': emitInteger(sink, conv, unsignedArgument(), false, 8, false); break;
+      case u'x': emitInteger(sink, conv, unsignedArgument(), false, 16, false); break;
+      case u'X': emitInteger(sink, conv, unsignedArgument(), false, 16, true); break;
       case u'p': {
-        Spec pointerSpec = spec;
-        pointerSpec.precision = static_cast<int>(sizeof(void*) * 2);
-        emitInteger(sink, pointerSpec, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true);
+        Conversion pointerConv = conv;
+        pointerConv.precision = static_cast<int>(sizeof(void*) * 2);
+        emitInteger(sink, pointerConv, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true);
         break;
       }
       case u'c':
@@ -376,24 +376,24 @@ int32_t wideFormatV(char16_t* destination, size_t capacity, const char16_t* form
         narrowText = conversion == u'C' || length == Length::h || length == Length::hh;
         const int v = va_arg(args, int);
         const char16_t unit = narrowText ? static_cast<char16_t>(static_cast<unsigned char>(v)) : static_cast<char16_t>(v);
-        emitField(sink, spec, &unit, 1, "", 0, false);
+        emitField(sink, conv, &unit, 1, "", 0, false);
         break;
       }
       case u's':
       case u'S': {
         narrowText = conversion == u'S' || length == Length::h || length == Length::hh;
-        const size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+        const size_t limit = conv.precision >= 0 ? static_cast<size_t>(conv.precision) : SIZE_MAX;
         if (narrowText) {
           const char* text = va_arg(args, const char*);
           if (!text) text = "(null)";
           const size_t n = strnlen(text, limit);
-          emitField(sink, spec, text, n, "", 0, false);
+          emitField(sink, conv, text, n, "", 0, false);
         } else {
           const char16_t* text = va_arg(args, const char16_t*);
           if (!text) text = u"(null)";
           size_t n = 0;
           while (n < limit && text[n]) ++n;
-          emitField(sink, spec, text, n, "", 0, false);
+          emitField(sink, conv, text, n, "", 0, false);
         }
         break;
       }
@@ -410,19 +410,19 @@ int32_t wideFormatV(char16_t* destination, size_t capacity, const char16_t* form
         char narrowFormat[32];
         size_t f = 0;
         narrowFormat[f++] = '%';
-        if (spec.left) narrowFormat[f++] = '-';
-        if (spec.plus) narrowFormat[f++] = '+';
-        if (spec.space) narrowFormat[f++] = ' ';
-        if (spec.alt) narrowFormat[f++] = '#';
-        if (spec.zero) narrowFormat[f++] = '0';
+        if (conv.left) narrowFormat[f++] = '-';
+        if (conv.plus) narrowFormat[f++] = '+';
+        if (conv.space) narrowFormat[f++] = ' ';
+        if (conv.alt) narrowFormat[f++] = '#';
+        if (conv.zero) narrowFormat[f++] = '0';
         narrowFormat[f++] = '*';
         narrowFormat[f++] = '.';
         narrowFormat[f++] = '*';
         narrowFormat[f++] = static_cast<char>(conversion);
         narrowFormat[f] = 0;
         char text[512];
-        const int precision = spec.precision >= 0 ? std::min(spec.precision, 100) : (conversion == u'a' || conversion == u'A' ? -1 : 6);
-        const int n = std::snprintf(text, sizeof text, narrowFormat, std::min(spec.width, 400), precision, v);
+        const int precision = conv.precision >= 0 ? std::min(conv.precision, 100) : (conversion == u'a' || conversion == u'A' ? -1 : 6);
+        const int n = std::snprintf(text, sizeof text, narrowFormat, std::min(conv.width, 400), precision, v);
         const size_t kept = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof text - 1);
         for (size_t i = 0; i < kept; ++i) sink.put(static_cast<unsigned char>(text[i]));
         break;
