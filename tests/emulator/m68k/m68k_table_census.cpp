@@ -63,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Spots, M68kCycleSpot,
                                            CycleRow{"LineA", 0xA000, 28}, CycleRow{"Bne8", 0x6602, 70},
                                            CycleRow{"Bsr8", 0x6102, 126}, CycleRow{"Dbf", 0x51C8, 84},
                                            CycleRow{"StDn", 0x50C0, 42}, CycleRow{"SneDn", 0x56C0, 28},
-                                           CycleRow{"AddqWAn", 0x5248, 56}, CycleRow{"Trap", 0x4E40, 28}),
+                                           CycleRow{"AddqWAn", 0x5248, 56}, CycleRow{"Trap", 0x4E40, 28},
+                                           // TAS on memory: the manual's 14 cycles plus the address.
+                                           CycleRow{"TasAi", 0x4AD0, 126}, CycleRow{"TasAbsL", 0x4AF9, 182},
+                                           CycleRow{"TasDn", 0x4AC0, 28}, CycleRow{"BtstDnImm", 0x013C, 70},
+                                           CycleRow{"MulsImm", 0xC1FC, 28}, CycleRow{"ChkDn", 0x4181, 70},
+                                           CycleRow{"MovemLRegsToPd", 0x48E0, 56}, CycleRow{"Stop", 0x4E72, 28}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
