@@ -217,7 +217,10 @@ inline uint32_t m68kReadDirectSized(uint32_t address) {
   else return m68kDirectRead32(address);
 }
 
-// Source operand of the given size and mode (register field reg), zero-extended.
+// Source operand of the given size and mode (register field reg), zero-extended. The
+// modes served by the shared read routines (byte (d16,An), (d8,An,Xn), (xxx).W/L, word
+// (d8,An,Xn) and (xxx).L, the PC-relative ones) take the register from ir bits 0-2
+// themselves, so reg must be m68kRegLow() for a source in the low field.
 template <int Size, int Mode>
 inline uint32_t m68kReadEa(uint32_t reg) {
   if constexpr (Mode == kModeDn) {
