@@ -11,7 +11,6 @@ constinit EmuInputHook emuInputHook = emuNop;
 constinit EmuSpriteLineHook emuSpriteLineHook = emuNopSpriteLine;
 constinit EmuLine0Hook emuLine0Hook = emuNopLine0;
 
-void emuNop() {}
 void emuNopSpriteLine(int32_t, uint32_t) {}
 void emuNopLine0(void*, void*, void*) {}
 

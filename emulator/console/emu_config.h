@@ -144,8 +144,9 @@ extern EmuInputHook emuInputHook;
 extern EmuSpriteLineHook emuSpriteLineHook;
 extern EmuLine0Hook emuLine0Hook;
 
-// The shared empty function. Handlers of other signatures get their own empty
-// functions (no casts between function types).
+// The shared empty function emuNop() belongs to the 68000 core (emulator/m68k/m68k.h), which
+// every console binary links. Hooks of other signatures get their own empty functions here
+// (no casts between function types).
 void emuNop();
 void emuNopSpriteLine(int32_t line, uint32_t spriteTable);
 void emuNopLine0(void* table4096, void* table768, void* cram);
