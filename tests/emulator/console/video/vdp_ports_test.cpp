@@ -233,6 +233,42 @@ TEST_F(VdpPorts, WidthSwitchRederivesMasksAndBases) {
   EXPECT_EQ(vdp.maxSpritePixels, 320);
 }
 
+struct WidthCase {
+  const char* name;
+  uint16_t line;
+  bool widthNow;  // viewWidth follows at once; otherwise at the next frame's viewport step
+};
+
+class VdpWidthChange : public VdpTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(VdpWidthChange, ViewportWidth) {
+  mode5(false);
+  emuBitmap.viewWidth = 256;
+  emuBitmap.changed = 0;
+  vCounter = GetParam().line;
+  vdpWriteReg(12, 0x81, 0);
+  EXPECT_EQ(emuBitmap.viewWidth, GetParam().widthNow ? 320 : 256);
+  EXPECT_EQ((emuBitmap.changed & EMU_BITMAP_VIEWPORT_DIRTY) != 0, !GetParam().widthNow);
+  EXPECT_EQ(vdp.maxSpritePixels, 320);  // the chip side switches at once in every case
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, VdpWidthChange,
+                         ::testing::Values(WidthCase{"blank_line", 230, true}, WidthCase{"line0", 0, true},
+                                           WidthCase{"line1", 1, true}, WidthCase{"line2", 2, false},
+                                           WidthCase{"line150", 150, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VdpPorts, WidthChangeBringsFifoUpToDateOnOldTable) {
+  mode5(false);
+  activeLine(10);
+  command(CD_CRAM_WRITE, 0x0000);
+  m68k.cycles = lineStartClock + 100;
+  for (int i = 0; i < 4; ++i) vdpDataWrite16(0x0EEE);
+  // By 900 the H32 slots 230, 510 and 810 have drained three of the four entries.
+  vdpWriteReg(12, 0x81, lineStartClock + 900);
+  EXPECT_EQ(vdp.fifoWriteCount, 1);
+}
+
 TEST_F(VdpPorts, HScrollMaskAndPlayfieldTables) {
   mode5(false);
   static constexpr uint8_t masks[4] = {0x00, 0x07, 0xF8, 0xFF};
