@@ -107,3 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace emu::vdptest
+
+namespace emu::vdptest {
+namespace {
+
+// The real core takes the vertical interrupt and calls the chip's acknowledge, which leaves
+// the horizontal one pending.
+TEST_F(VdpIrq, CoreTakesVerticalInterruptThroughAcknowledge) {
+  vdpInit();
+  mode5(false);
+  vdpWriteReg(1, 0x64, 0);
+  vdpWriteReg(0, 0x10, 0);
+  m68kInit();
+  source[0x78 >> 1] = 0x0000;  // level 6 autovector -> 0x001000
+  source[0x7A >> 1] = 0x1000;
+  for (uint32_t i = 0x1000 >> 1; i < 0x3000 >> 1; ++i) source[i] = 0x4E71;  // NOPs
+  m68kSetReg(17, 0x2000);  // supervisor, mask 0
+  m68kSetReg(15, 0xFF8000);
+  m68kSetReg(16, 0x2000);
+  vdp.vIntPending = 0x20;
+  vdp.hIntPending = 0x10;
+  vdp.status |= VDP_STATUS_VINT;
+  m68kSetIrq(vdpIrqLevel());
+  m68kRun(m68k.cycles + 700);
+  EXPECT_EQ(vdp.vIntPending, 0);
+  EXPECT_EQ(vdp.status & VDP_STATUS_VINT, 0);
+  EXPECT_EQ(vdp.hIntPending, 0x10);
+  EXPECT_EQ(m68k.intLevel, 4u << 8);
+  EXPECT_EQ(m68k.intMask, 6u << 8);
+  EXPECT_GE(m68k.pc, 0x1000u);
+  EXPECT_LT(m68k.pc, 0x2000u);
+}
+
+}  // namespace
+}  // namespace emu::vdptest
