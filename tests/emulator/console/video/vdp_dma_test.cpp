@@ -219,6 +219,21 @@ TEST_F(VdpDma, VramFillWritesHighByteInSwappedOrder) {
   EXPECT_EQ(vdp.address, 0x0105);
 }
 
+TEST_F(VdpDma, FillAndCopyInsideSpriteTableKeepSatCacheEqualToVram) {
+  mode5(true);
+  firstBlankLine();
+  vdpWriteReg(5, 0x7C, 0);  // SAT at 0xF800
+  vdpWriteReg(15, 1, 0);
+  dmaRegs(5, 0, 0x80);
+  command(CD_VRAM_WRITE | CD_DMA, 0xF800);
+  vdpDataWrite16(0x9C01);
+  dmaRegs(3, 0xF800, 0xC0);
+  command(CD_VRAM_READ | CD_DMA | CD_COPY, 0xF805);
+  for (uint32_t i = 0; i < 16; ++i)
+    EXPECT_EQ(vdpSatCacheBytes()[i ^ 1], vramByte(0xF800 + i)) << i;
+  EXPECT_EQ(vramByte(0xF802), 0x9C);
+}
+
 TEST_F(VdpDma, FillKeepsBusyUntilItsEndClock) {
   mode5(true);
   firstBlankLine();
