@@ -1,0 +1,63 @@
+// nameHash against known vectors and against zlib's CRC-32 table.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "foundation/text/name_hash.h"
+
+namespace {
+
+struct HashCase {
+  const char* text;
+  uint32_t expected;
+};
+
+class NameHashVectors : public testing::TestWithParam<HashCase> {};
+
+TEST_P(NameHashVectors, MatchesKnownValue) {
+  EXPECT_EQ(static_cast<uint32_t>(nameHash(GetParam().text)), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, NameHashVectors,
+                         testing::Values(HashCase{"abc", 0x5CC2DA5Au}, HashCase{"ABC", 0x5CC2DA5Au},
+                                         HashCase{"VSYNC", 0x8CA90246u}, HashCase{"vsync", 0x8CA90246u},
+                                         HashCase{"", 0u}));
+
+TEST(NameHash, TableIsTheStandardCrc32Table) {
+  const z_crc_t* reference = get_crc_table();
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(nameHashTable()[i], static_cast<uint32_t>(reference[i])) << "entry " << i;
+}
+
+// Reference: the same recurrence written over unsigned bytes, for texts of every byte.
+int32_t referenceHash(const unsigned char* bytes, size_t n) {
+  uint32_t h = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t shifted = (h >> 8) | ((h & 0x80000000u) ? 0xFF000000u : 0u); // arithmetic shift
+    h = shifted ^ nameHashTable()[(h ^ (bytes[i] & 0xDFu)) & 0xFFu];
+  }
+  return static_cast<int32_t>(h);
+}
+
+TEST(NameHash, HighBytesHashByTheirEightBitValue) {
+  unsigned char text[64];
+  for (int start = 1; start < 256; start += 7) {
+    size_t n = 0;
+    for (int b = start; n < 40; b = (b * 37 + 11) % 255 + 1) text[n++] = static_cast<unsigned char>(b);
+    text[n] = 0;
+    EXPECT_EQ(nameHash(reinterpret_cast<const char*>(text)), referenceHash(text, n)) << "start " << start;
+  }
+}
+
+TEST(NameHash, FoldsTheDocumentedPairs) {
+  const char* pairs[][2] = {{"a.b", "A\x0e" "B"}, {"x/y", "X\x0fY"}, {"tex1", "TEX\x11"}, {"Menu", "mEnU"}};
+  for (const auto& pair : pairs) EXPECT_EQ(nameHash(pair[0]), nameHash(pair[1])) << pair[0];
+  EXPECT_NE(nameHash("ab"), nameHash("ba"));
+  EXPECT_EQ(nameHash(nullptr), 0);
+}
+
+TEST(NameHash, ResultIsSignedForSortedTables) {
+  EXPECT_LT(nameHash("VSYNC"), 0) << "tables sorted by the hash compare it signed";
+}
+
+} // namespace
