@@ -276,4 +276,6 @@ uint32_t platformSleepEx(uint32_t ms, bool alertable) {
   return PLATFORM_WAIT_IO_COMPLETION;
 }
 
+void platformIoAttachThread() { currentQueue(); }
+
 void platformAlertThread(uint64_t threadId) { postToThread(threadId, nullptr); }

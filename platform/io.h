@@ -7,7 +7,7 @@
 // A completion whose issuing thread has ended is dropped.
 //
 // [SECTION] Reads        platformIoRead, platformIoShutdown
-// [SECTION] Sleep        platformSleepEx, platformAlertThread
+// [SECTION] Sleep        platformSleepEx, platformIoAttachThread, platformAlertThread
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,12 @@ constexpr uint32_t PLATFORM_INFINITE = 0xFFFFFFFFu;
 // returns PLATFORM_WAIT_IO_COMPLETION) or the thread is alerted. ms 0 with alertable runs
 // whatever is queued and returns.
 uint32_t platformSleepEx(uint32_t ms, bool alertable);
+
+// Gives the calling thread its completion queue now (a thread gets one on its first
+// read or alertable sleep otherwise). An alert or completion sent to a thread without a
+// queue is dropped, so a thread that publishes its id for others to alert calls this
+// first.
+void platformIoAttachThread();
 
 // Ends the current or next alertable sleep of the thread with that platformThreadCurrentId
 // (the alert is kept until a sleep consumes it). A thread that has ended is ignored.

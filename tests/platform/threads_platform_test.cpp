@@ -89,6 +89,7 @@ struct Sleeper {
 
 void sleepUntilAlerted(void* arg) {
   auto* s = static_cast<Sleeper*>(arg);
+  platformIoAttachThread(); // before the id is published, so the alert cannot be lost
   s->id.store(platformThreadCurrentId());
   s->result.store(platformSleepEx(PLATFORM_INFINITE, true));
 }
