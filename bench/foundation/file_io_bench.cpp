@@ -48,7 +48,8 @@ void BM_IoThreadReadWait(benchmark::State& state) {
   platformIoSetExecutor(PLATFORM_IO_THREAD);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
 }
-BENCHMARK(BM_IoThreadReadWait)->Arg(PLATFORM_IO_THREAD)->Arg(PLATFORM_IO_INLINE)->Unit(benchmark::kMillisecond);
+// Wall time: with the I/O thread the issuing thread sleeps while the bytes arrive.
+BENCHMARK(BM_IoThreadReadWait)->Arg(PLATFORM_IO_THREAD)->Arg(PLATFORM_IO_INLINE)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlainPread(benchmark::State& state) {
   std::vector<uint8_t> buf(kFileBytes);
@@ -62,7 +63,7 @@ void BM_PlainPread(benchmark::State& state) {
   close(fd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
 }
-BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

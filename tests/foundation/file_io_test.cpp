@@ -388,6 +388,23 @@ TEST_F(FileLayer, ChainCutShortByTheFileEndReportsAnError) {
   EXPECT_EQ(fileClose(r), FILE_OK);
 }
 
+TEST_F(FileLayer, CloseLetsAReadInFlightLandFirst) {
+  // Otherwise the completion would later write into a record already handed to the next
+  // open.
+  platformIoSetExecutor(PLATFORM_IO_THREAD);
+  std::string p = file("c.bin", 2 * MiB);
+  uint32_t size = 0;
+  FileRecord* r = nullptr;
+  ASSERT_EQ(fileOpen(p.c_str(), &size, &r), FILE_OK);
+  std::vector<uint8_t> buf(size);
+  ChainLog log;
+  ASSERT_EQ(fileReadAsyncChunked(r, 0, size, buf.data(), chainDone, &log, chainError, &log), FILE_OK);
+  EXPECT_EQ(fileClose(r), FILE_OK);
+  EXPECT_EQ(log.errors, 0);
+  EXPECT_EQ(fileRecordsUsed(), 0);
+  EXPECT_EQ(platformSleepEx(0, true), PLATFORM_WAIT_TIMEOUT); // nothing left queued
+}
+
 TEST_F(FileLayer, ReadWaitFillsALargeBufferAndFailsOnAnInjectedPiece) {
   std::string p = file("w.bin", 5 * MiB / 2);
   uint32_t size = 0;

@@ -2,7 +2,10 @@
 // Cases still wanted: a list that cannot grow while starting (needs a refusing heap).
 #include "foundation/concurrency/task_thread.h"
 #include "foundation/concurrency/task_thread_internal.h"
+#include "foundation/concurrency/jobs.h"
 #include "foundation/concurrency/lock.h"
+#include "foundation/files/file.h"
+#include "platform/fatal.h"
 #include "platform/io.h"
 #include "platform/thread_internal.h"
 #include "tests/foundation/memory_environment.h"
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -141,5 +146,39 @@ TEST(ThreadListOps, PushContainsRemoveKeepEnds) {
   threadListRemoveAt(&list, 0); // out of range: ignored
   threadListFree(&list);
 }
+
+// [SECTION] Engine locks
+
+int g_fatalMessages = 0;
+void countFatal(const char*, const char*) { ++g_fatalMessages; }
+
+struct EngineLockCase {
+  const char* name;
+  std::function<int32_t()> init;
+  std::function<void()> undo;
+};
+
+class EngineLockExhausted : public ::testing::TestWithParam<EngineLockCase> {};
+
+TEST_P(EngineLockExhausted, MissingLockIsFatalNotUnlocked) {
+  // Before: a failed lockCreate left the lock null, which silently meant "no locking".
+  std::vector<PlatformMutex*> held;
+  for (PlatformMutex* m = nullptr; lockCreate(&m); m = nullptr) held.push_back(m);
+  ASSERT_FALSE(held.empty());
+  g_fatalMessages = 0;
+  PlatformFatalHook previous = platformSetFatalHook(countFatal);
+  const int32_t result = GetParam().init();
+  platformSetFatalHook(previous);
+  for (PlatformMutex*& m : held) lockRelease(&m);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(g_fatalMessages, 1);
+  if (result) GetParam().undo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EngineLockExhausted,
+                         ::testing::Values(EngineLockCase{"jobLock", jobSystemInit, jobSystemShutdown},
+                                           EngineLockCase{"threadLock", threadsInit, threadsShutdown},
+                                           EngineLockCase{"fileLock", fileLockCreate, fileLockRelease}),
+                         [](const ::testing::TestParamInfo<EngineLockCase>& i) { return std::string(i.param.name); });
 
 } // namespace
