@@ -10,6 +10,8 @@
 //    tests it without waiting.
 //  - jobWait blocks (alertably, so file completions of the waiting thread run) until
 //    the job is done; when no worker is alive it runs the job's pending tasks itself.
+//    It holds the job lock while it waits, so a task's execute must not call into the
+//    job system (it would wait for the lock while the lock waits for it).
 //
 // Lifecycle: jobSystemInit (job lock, job list, workersInit, function-job pool) ...
 // jobSystemShutdown (workersShutdown joins every worker, then the lists and the lock).
