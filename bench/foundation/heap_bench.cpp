@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
+#include "foundation/memory/allocator.h"
 #include "foundation/memory/heap.h"
+#include "platform/virtual_memory.h"
 
 namespace {
 
@@ -49,6 +52,29 @@ void mallocPairs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The general allocator alone, without the registry and its lock.
+void allocatorPairs(benchmark::State& state) {
+  static constexpr size_t kBytes = 64u << 20;
+  void* block = platformVirtualAlloc(kBytes);
+  ClGenericMemoryAllocator heap;
+  heap.init(block, kBytes);
+  const auto s = sizes(1);
+  void* live[kLive] = {};
+  size_t i = 0;
+  for (auto _ : state) {
+    void*& slot = live[i % kLive];
+    heap.free(slot);
+    slot = heap.allocate(s[i % s.size()]);
+    benchmark::DoNotOptimize(slot);
+    ++i;
+  }
+  for (void* p : live) heap.free(p);
+  state.SetItemsProcessed(state.iterations());
+  heap.~ClGenericMemoryAllocator();
+  new (&heap) ClGenericMemoryAllocator();
+  platformVirtualFree(block, kBytes);
+}
+
 void heapAlignedPairs(benchmark::State& state) {
   void* live[kLive] = {};
   size_t i = 0;
@@ -65,6 +91,7 @@ void heapAlignedPairs(benchmark::State& state) {
 BENCHMARK(heapPairs)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(mallocPairs)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(heapAlignedPairs);
+BENCHMARK(allocatorPairs);
 
 } // namespace
 
