@@ -225,6 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  FILE_ERR_READ},
         CodeCase{"closeNull", [](FileLayer&, const std::string&) { return fileClose(nullptr); }, FILE_ERR_ARGUMENT},
+        CodeCase{"writeOverlongPath",
+                 [](FileLayer&, const std::string& d) {
+                   uint8_t b = 1;
+                   return fileWriteWhole(pathOfLength(d, 768).c_str(), &b, 1);
+                 },
+                 FILE_ERR_WRITE},
         CodeCase{"writeIntoMissingFolder",
                  [](FileLayer&, const std::string& d) {
                    uint8_t b = 1;
