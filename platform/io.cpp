@@ -103,6 +103,8 @@ struct IoRequest {
   uint32_t faultError;
 };
 
+std::atomic<PlatformPreadFn> gPread{::pread};
+
 // pread until the whole size is in, the file ends, or a real error (EINTR is retried).
 void performRead(const IoRequest& req, uint32_t* error, uint32_t* bytes) {
   *error = 0;
@@ -114,7 +116,7 @@ void performRead(const IoRequest& req, uint32_t* error, uint32_t* bytes) {
   uint8_t* dst = static_cast<uint8_t*>(req.buffer);
   uint32_t done = 0;
   while (done < req.size) {
-    ssize_t n = ::pread(req.fd, dst + done, req.size - done, static_cast<off_t>(req.offset + done));
+    ssize_t n = gPread.load()(req.fd, dst + done, req.size - done, static_cast<off_t>(req.offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       *error = static_cast<uint32_t>(errno);
@@ -233,6 +235,8 @@ void platformIoShutdown() {
   t.cv.notify_all();
   if (thread.joinable()) thread.join();
 }
+
+void platformIoSetPread(PlatformPreadFn fn) { gPread.store(fn ? fn : ::pread); }
 
 void platformIoSetExecutor(PlatformIoExecutorKind kind) { gExecutor.store(kind); }
 

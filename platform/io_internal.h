@@ -1,6 +1,8 @@
 // Read executors and fault injection for tests; no promise to anyone else.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 enum PlatformIoExecutorKind : int32_t {
@@ -18,3 +20,8 @@ void platformIoInjectFault(int32_t pieceIndex, uint32_t error, int32_t refuse);
 
 // Reads issued since the last platformIoInjectFault (or process start).
 int32_t platformIoReadsIssued();
+
+// The read call the executors use (default ::pread); tests swap it to feed interrupted
+// and partial reads. Null restores the default.
+using PlatformPreadFn = ssize_t (*)(int fd, void* buffer, size_t size, off_t offset);
+void platformIoSetPread(PlatformPreadFn fn);

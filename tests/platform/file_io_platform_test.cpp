@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +299,30 @@ TEST_P(PlatformReads, CompletionGoesToTheIssuingThreadNotAnother) {
   EXPECT_EQ(o.result.calls, 1);
   EXPECT_NE(o.result.thread, platformThreadCurrentId());
   EXPECT_EQ(platformSleepEx(0, true), PLATFORM_WAIT_TIMEOUT);
+}
+
+// Interrupts the first call and hands out at most 3 bytes per call after that.
+std::atomic<int> g_preadCalls{0};
+ssize_t interruptedThenDribbling(int fd, void* buffer, size_t size, off_t offset) {
+  if (g_preadCalls.fetch_add(1) == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return ::pread(fd, buffer, size < 3 ? size : 3, offset);
+}
+
+TEST_P(PlatformReads, InterruptedAndPartialPreadsAreContinued) {
+  g_preadCalls.store(0);
+  platformIoSetPread(interruptedThenDribbling);
+  std::vector<uint8_t> buf(20);
+  ReadResult r;
+  ASSERT_EQ(platformIoRead(fd, 500, 20, buf.data(), noteCompletion, &r), 0u);
+  drain(r);
+  platformIoSetPread(nullptr);
+  EXPECT_EQ(r.error, 0u);
+  EXPECT_EQ(r.bytes, 20u);
+  EXPECT_EQ(0, memcmp(buf.data(), data.data() + 500, 20));
+  EXPECT_EQ(g_preadCalls.load(), 1 + 7); // one interrupted call, then 3-byte pieces
 }
 
 INSTANTIATE_TEST_SUITE_P(Executors, PlatformReads, ::testing::Values(PLATFORM_IO_THREAD, PLATFORM_IO_INLINE),
