@@ -32,6 +32,13 @@ function(pellmora_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     LABELS "${T_LABELS}"
     ENVIRONMENT "PELLMORA_TESTDATA=${PELLMORA_TESTDATA_DIR}")
+  # Tests labelled tsan are also built by `pellmora_tsan_tests`, the thread-sanitizer pass.
+  if("tsan" IN_LIST T_LABELS)
+    if(NOT TARGET pellmora_tsan_tests)
+      add_custom_target(pellmora_tsan_tests)
+    endif()
+    add_dependencies(pellmora_tsan_tests ${name})
+  endif()
 endfunction()
 
 # pellmora_bench(NAME SOURCES ... LIBS ...)
