@@ -12,7 +12,7 @@
 // and every phase and the noise register advance.
 #include "emulator/console/sound/ym2413_internal.h"
 
-#include "emulator/console/sound/fm_sample_compat.h"
+#include "emulator/console/sound/sound.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 // [SECTION] Unit and state restore
 #include "emulator/console/sound/ym2612_cycle_internal.h"
 
-#include "emulator/console/sound/fm_sample_compat.h"
+#include "emulator/console/sound/sound.h"
 
 #include <cmath>
 #include <cstring>

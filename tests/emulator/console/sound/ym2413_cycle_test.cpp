@@ -2,7 +2,7 @@
 // pitch of a built-in instrument, rhythm mode, and state restore.
 //
 // Still wanted: the per-cycle output order against a hand-made cycle trace.
-#include "emulator/console/sound/fm_sample_compat.h"
+#include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/ym2413_cycle_internal.h"
 
 #include "tests/emulator/console/sound/fm_test_signal.h"

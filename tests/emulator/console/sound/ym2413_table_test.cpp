@@ -2,7 +2,7 @@
 // built-in instrument, rhythm mode, and state restore.
 //
 // Still wanted: envelope durations against datasheet times; vibrato depth.
-#include "emulator/console/sound/fm_sample_compat.h"
+#include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/ym2413_internal.h"
 
 #include "tests/emulator/console/sound/fm_test_signal.h"

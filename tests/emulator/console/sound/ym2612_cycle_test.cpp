@@ -2,7 +2,7 @@
 // of a pure carrier, timer periods, and state restore (sizes, range reduction, fuzz).
 //
 // Still wanted: SSG-EG shapes against a test-side model; CSM key-on through timer A.
-#include "emulator/console/sound/fm_sample_compat.h"
+#include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/ym2612_cycle_internal.h"
 
 #include <gtest/gtest.h>
