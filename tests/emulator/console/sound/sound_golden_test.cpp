@@ -92,8 +92,9 @@ struct ModelBuffer {
     factor = static_cast<uint64_t>(f);
     if (f > static_cast<double>(factor)) ++factor;
     offset0 = factor >> 1;
-    diffL.assign(48000 + 64, 0);
-    diffR.assign(48000 + 64, 0);
+    // One second of samples plus the kernel's reach past the last frame end.
+    diffL.assign(48061 + 64, 0);
+    diffR.assign(48061 + 64, 0);
   }
   // Samples readable once absolute time `a` has ended a frame.
   size_t availAt(uint64_t a) const {
@@ -109,6 +110,7 @@ struct ModelBuffer {
       const int64_t d = side ? dr : dl;
       std::vector<int64_t>& out = side ? diffR : diffL;
       const int64_t d2 = (d * frac) >> 15, d1 = d - d2;
+      if (out.size() < index + 16) out.resize(index + 16, 0);
       for (int k = 0; k < 8; ++k) {
         out[index + k] += kKernel[phase][k] * d1 + kKernel[phase + 1][k] * d2;
         out[index + 8 + k] += kKernel[32 - phase][7 - k] * d1 + kKernel[31 - phase][7 - k] * d2;
