@@ -1,12 +1,13 @@
 // YM2612 cycle core: reset state, record layout, status hold, DAC timing, pitch and level
 // of a pure carrier, timer periods, and state restore (sizes, range reduction, fuzz).
 //
-// Still wanted: SSG-EG shapes against a test-side model; CSM key-on through timer A.
+// Still wanted: SSG-EG envelope timing against a test-side model.
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/ym2612_cycle_internal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -167,6 +168,69 @@ TEST_F(Ym2612CycleTest, PureCarrierPitchAndLevel) {
   const double db = 20 * std::log10(rms / (8160 / std::sqrt(2.0)));
   EXPECT_LT(std::fabs(db), 1.0) << "rms " << rms;
 }
+
+// Channel 3 with one carrier (operator 4) and no key-on register write: only CSM mode
+// keys it, at each timer A overflow.
+TEST_F(Ym2612CycleTest, CsmModeKeysChannelThreeOnTimerAOverflow) {
+  reg(0, 0xB2, 0x07);
+  reg(0, 0x4E, 0x00);
+  reg(0, 0x5E, 0x1F);
+  reg(0, 0x8E, 0x0F);
+  reg(0, 0xA6, 0x22);
+  reg(0, 0xA2, 0x80);
+  reg(0, 0x24, 0xF0);  // timer A value 960: overflow every 64 samples
+  reg(0, 0x27, 0x05);  // timer A running, normal mode
+  double quiet = 0;
+  for (const FmSample& v : render(400)) quiet += std::abs(v.left);
+  EXPECT_EQ(quiet, 0.0);
+  reg(0, 0x27, 0x85);  // CSM mode
+  double loud = 0;
+  for (const FmSample& v : render(400)) loud += std::abs(v.left);
+  EXPECT_GT(loud, 1000.0);
+  EXPECT_EQ(chip().keyReg[2 + 18], 0) << "CSM never touches the key register";
+}
+
+struct SsgCase {
+  const char* name;
+  uint8_t ssg;
+  bool loudLate;  // still sounding long after the first decay
+};
+
+class Ym2612CycleSsgTest : public Ym2612CycleTest,
+                           public ::testing::WithParamInterface<SsgCase> {};
+
+// A fast decay to the SSG boundary, then the shape's continuation: repeating shapes keep
+// sounding, a plain hold goes silent, an inverted hold stays loud.
+TEST_P(Ym2612CycleSsgTest, ShapeAfterTheFirstDecay) {
+  reg(0, 0xB0, 0x07);
+  reg(0, 0x3C, 0x01);
+  reg(0, 0x4C, 0x00);
+  reg(0, 0x5C, 0x1F);
+  reg(0, 0x6C, 0x14);  // decay rate 20
+  reg(0, 0x7C, 0x14);
+  reg(0, 0x8C, 0xFF);  // sustain level 15
+  reg(0, 0x9C, static_cast<uint8_t>(0x08 | GetParam().ssg));
+  reg(0, 0xA4, 0x22);
+  reg(0, 0xA0, 0x80);
+  reg(0, 0x28, 0x80);
+  render(20000);
+  double late = 0;
+  for (const FmSample& v : render(4000)) late = std::max(late, double(std::abs(v.left)));
+  if (GetParam().loudLate) {
+    EXPECT_GT(late, 2000.0) << GetParam().name;
+  } else {
+    EXPECT_LT(late, 100.0) << GetParam().name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Ym2612CycleSsgTest,
+                         ::testing::Values(SsgCase{"repeat", 0, true}, SsgCase{"hold", 1, false},
+                                           SsgCase{"alternate", 2, true},
+                                           SsgCase{"holdInverted", 3, true},
+                                           SsgCase{"attackRepeat", 4, true},
+                                           SsgCase{"attackHold", 5, true},
+                                           SsgCase{"attackHoldInverted", 7, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TimerCase {
   const char* name;
