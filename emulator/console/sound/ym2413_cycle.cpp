@@ -147,11 +147,8 @@ bool isChannelRegister(uint8_t address) {
   return address >= 0x10 && address < 0x40 && (address & 15) < 9;
 }
 
-void registerPath(Ym2413CycleState* s, uint32_t ch) {
-  if (s->pending && (s->pendingAddress & 15) == ch) {
-    applyChannelRegister(s, s->pendingAddress, s->pendingData);
-    s->pending = 0;
-  }
+// Takes the bus latch: an address, or a data byte for the latched address.
+void consumeLatch(Ym2413CycleState* s) {
   if (s->addressWrite) {
     s->addressWrite = 0;
     s->address = s->latchData;
@@ -172,6 +169,14 @@ void registerPath(Ym2413CycleState* s, uint32_t ch) {
     s->pendingAddress = a;
     s->pendingData = v;
   }
+}
+
+void registerPath(Ym2413CycleState* s, uint32_t ch) {
+  if (s->pending && (s->pendingAddress & 15) == ch) {
+    applyChannelRegister(s, s->pendingAddress, s->pendingData);
+    s->pending = 0;
+  }
+  consumeLatch(s);
 }
 
 // [SECTION] Phase, key scaling and envelope
@@ -412,6 +417,9 @@ void ym2413CycReset(Ym2413CycleState* s, uint32_t type) {
 }
 
 void ym2413CycWrite(Ym2413CycleState* s, uint32_t port, uint8_t data) {
+  // One bus write per cycle: a second one before the next cycle applies the first
+  // rather than overwrite it in the latch.
+  if (s->addressWrite || s->dataWrite) consumeLatch(s);
   s->latchData = data;
   if (port & 1) {
     s->dataWrite = 1;

@@ -96,6 +96,12 @@ const uint16_t* ym2612CycExpTable() { return roms.exp; }
 
 namespace {
 
+void applyKeyOn(Ym2612CycleState* s, uint32_t ch) {
+  static constexpr uint8_t rowOp[4] = {0, 2, 1, 3};  // rows S1, S3, S2, S4
+  for (uint32_t r = 0; r < 4; ++r) s->keyReg[r * 6 + ch] = s->keyOnBits[rowOp[r]];
+  s->keyOnPending = 0;
+}
+
 void applyModeRegister(Ym2612CycleState* s, uint32_t address, uint8_t v) {
   switch (address) {
     case 0x21:
@@ -131,6 +137,9 @@ void applyModeRegister(Ym2612CycleState* s, uint32_t address, uint8_t v) {
       break;
     }
     case 0x28: {
+      // A key-on that has not reached its channel yet takes effect now rather than be lost.
+      if (s->keyOnPending && s->keyOnChannel < 6) applyKeyOn(s, s->keyOnChannel);
+      s->keyOnPending = 1;
       const uint8_t ch = v & 3;
       if (ch == 3) {
         s->keyOnChannel = 0xFF;
@@ -262,8 +271,8 @@ void applyPending(Ym2612CycleState* s, bool force) {
   s->regPending = 0;
 }
 
-void registerPath(Ym2612CycleState* s) {
-  applyPending(s, false);
+// Takes the bus latch: an address, or a data byte for the armed address.
+void consumeLatch(Ym2612CycleState* s) {
   if (s->addressWrite) {
     s->addressWrite = 0;
     // Addresses 0x00-0x0F belong to another unit of the chip: the path disarms.
@@ -290,6 +299,11 @@ void registerPath(Ym2612CycleState* s) {
       }
     }
   }
+}
+
+void registerPath(Ym2612CycleState* s) {
+  applyPending(s, false);
+  consumeLatch(s);
 }
 
 } // namespace
@@ -629,10 +643,7 @@ void ym2612CycClock(Ym2612CycleState* s, int16_t out[2]) {
   if (c == 23) lfoStep(s);
 
   // Key-on latch reaches its channel.
-  if (s->keyOnChannel == c % 6) {
-    static constexpr uint8_t rowOp[4] = {0, 2, 1, 3};  // rows S1, S3, S2, S4
-    for (uint32_t r = 0; r < 4; ++r) s->keyReg[r * 6 + c % 6] = s->keyOnBits[rowOp[r]];
-  }
+  if (s->keyOnChannel == c % 6) applyKeyOn(s, c % 6);
 
   outputStage(s, out);
   s->outLeft = out[0];
@@ -667,6 +678,9 @@ void ym2612CycReset(Ym2612CycleState* s) {
 }
 
 void ym2612CycLatch(Ym2612CycleState* s, uint32_t port, uint8_t data) {
+  // The chip takes one bus write per cycle. A second write before the next cycle would
+  // overwrite the first in the latch; it is applied first instead, so no write is lost.
+  if (s->addressWrite || s->dataWrite) consumeLatch(s);
   s->writeData = static_cast<uint16_t>(((port & 2) << 7) | data);
   if (port & 1) {
     s->dataWrite = 1;
@@ -740,6 +754,7 @@ void ym2612CycSanitise(Ym2612CycleState* s) {
   s->timerBPrescaler &= 15;
   s->ch3Mode &= 3;
   if (s->keyOnChannel > 5) s->keyOnChannel = 0xFF;
+  s->keyOnPending &= 1;
   s->dacData &= 0x1FF;
   if (s->outChannel > 5) s->outChannel = 0;
   if (s->outValue > 255 || s->outValue < -256) s->outValue = 0;

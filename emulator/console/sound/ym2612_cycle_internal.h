@@ -99,7 +99,8 @@ struct Ym2612CycleState {
   uint8_t ch3Mode;         // 865
   uint8_t keyOnChannel;    // 866: 0-5, 0xFF none
   uint8_t keyOnBits[4];    // 867: operators 1, 2, 3, 4
-  uint8_t reserved871[24]; // 871
+  uint8_t keyOnPending;    // 871: the key-on latch has not reached its channel yet
+  uint8_t reserved872[23]; // 872
   uint8_t csm;             // 895
   uint8_t reserved896;     // 896
   uint8_t dacEnable;       // 897

@@ -103,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(Rom, Ym2413CyclePatchTest,
                                            PatchCase{"last", 14, 9, 3, 1, 14, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Ym2413CycleTest, WritesWithinOneCycleAreAllApplied) {
+  ym2413CycUnitWrite(0, 0x0E);
+  ym2413CycUnitWrite(1, 0x21);
+  ym2413CycUnitWrite(0, 0x03);
+  ym2413CycUnitWrite(1, 0x17);
+  render(1);
+  EXPECT_EQ(chip().rhythm, 0x21);
+  EXPECT_EQ(chip().userPatch[3], 0x17);
+}
+
 TEST_F(Ym2413CycleTest, UserInstrumentWritesReachChannelsOnInstrumentZero) {
   reg(0x30, 0x00);
   reg(0x31, 0x10);

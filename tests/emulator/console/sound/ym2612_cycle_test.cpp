@@ -95,6 +95,35 @@ TEST_F(Ym2612CycleTest, BusyFollowsADataWriteFor32Cycles) {
   EXPECT_EQ(ym2612CycUnitRead(0) & 0x80, 0);
 }
 
+// Bus writes closer together than one chip cycle: the latch holds one write, so each
+// new write first applies the one before (the address must not become the data byte).
+TEST_F(Ym2612CycleTest, WritesWithinOneCycleAreAllApplied) {
+  ym2612CycUnitWrite(0, 0x26);
+  ym2612CycUnitWrite(1, 0xC8);
+  ym2612CycUnitWrite(0, 0x2A);
+  ym2612CycUnitWrite(1, 0x90);
+  clock(1);
+  EXPECT_EQ(chip().timerBValue, 0xC8);
+  EXPECT_EQ(chip().dacData, (0x90 ^ 0x80) << 1);
+}
+
+// Two key-on writes for different channels before the latch reaches the first channel.
+TEST_F(Ym2612CycleTest, BackToBackKeyOnsReachBothChannels) {
+  while (chip().cycle != 1) clock(1);
+  ym2612CycUnitWrite(0, 0x28);
+  clock(1);
+  ym2612CycUnitWrite(1, 0xF0);  // channel 1, all operators
+  clock(1);
+  ym2612CycUnitWrite(0, 0x28);
+  clock(1);
+  ym2612CycUnitWrite(1, 0x95);  // channel 5, operators 1 and 4
+  clock(24);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(chip().keyReg[r * 6 + 0], 1) << "channel 1 row " << r;
+  EXPECT_EQ(chip().keyReg[0 * 6 + 4], 1);
+  EXPECT_EQ(chip().keyReg[1 * 6 + 4], 0);
+  EXPECT_EQ(chip().keyReg[3 * 6 + 4], 1);
+}
+
 struct DacCase {
   const char* name;
   uint8_t data;
