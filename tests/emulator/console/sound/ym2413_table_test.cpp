@@ -157,6 +157,35 @@ TEST_F(Ym2413TableTest, RhythmBassDrumSoundsAndLeavingRestoresChannels) {
   EXPECT_GT(fmtest::rms(render(2000)), 50);
 }
 
+struct RhythmCase {
+  const char* name;
+  uint8_t keyBit;
+};
+
+class Ym2413RhythmTest : public Ym2413TableTest, public ::testing::WithParamInterface<RhythmCase> {};
+
+TEST_P(Ym2413RhythmTest, EachSoundIsAudibleAndOnlyWhenKeyed) {
+  reg(0x17, 0x50);
+  reg(0x27, 0x05);
+  reg(0x18, 0xC0);
+  reg(0x28, 0x05);
+  reg(0x16, 0x20);
+  reg(0x26, 0x05);
+  reg(0x36, 0x00);
+  reg(0x37, 0x00);
+  reg(0x38, 0x00);
+  reg(0x0E, 0x20);
+  EXPECT_EQ(fmtest::rms(render(500)), 0.0);
+  reg(0x0E, static_cast<uint8_t>(0x20 | GetParam().keyBit));
+  EXPECT_GT(fmtest::rms(render(1500)), 10) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, Ym2413RhythmTest,
+                         ::testing::Values(RhythmCase{"bass", 0x10}, RhythmCase{"snare", 0x08},
+                                           RhythmCase{"tom", 0x04}, RhythmCase{"cymbal", 0x02},
+                                           RhythmCase{"hihat", 0x01}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A reset inside rhythm mode leaves it: channels 6-8 return to their own instruments.
 TEST_F(Ym2413TableTest, ResetLeavesRhythmMode) {
   reg(0x0E, 0x3F);
