@@ -298,6 +298,9 @@ uint8_t ym2413Enable() { return ym2413.enable; }
 
 namespace {
 
+// Rate of the current phase: key-on starts with a quick damp (rate 12) of whatever was
+// sounding, then the attack restarts the phase. After key-off a carrier releases at rate 5
+// with the channel's sustain bit, at rate 7 on a percussive instrument, else at its RR.
 uint32_t egRate(const Ym2413Channel& c, const Ym2413Operator& o, bool carrier) {
   switch (o.envState) {
     case OPLL_EG_DAMP: return 12;
@@ -312,6 +315,9 @@ uint32_t egRate(const Ym2413Channel& c, const Ym2413Operator& o, bool carrier) {
   }
 }
 
+// Rate 0 holds the envelope; rates 1-15 use rate index 16 + 4 x rate + key-scale rate
+// (capped at 95), whose row and shift say how much to step at this counter value.
+// Attack moves by a fraction of the remaining attenuation; the other phases add.
 void envelopeStep(Ym2413Channel& c, Ym2413Operator& o, bool carrier, uint32_t counter) {
   if (o.envState == OPLL_EG_OFF) return;
   const uint32_t r = egRate(c, o, carrier) & 15;
