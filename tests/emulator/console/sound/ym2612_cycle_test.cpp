@@ -261,6 +261,44 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Ym2612CycleSsgTest,
                                            SsgCase{"attackHoldInverted", 7, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// LFO at its fastest step (5 samples): AMS 3 sweeps an AM-enabled operator's envelope
+// output over 126 units (11.8 dB); PMS 7 swings the pitch by about +/-80 cents.
+TEST_F(Ym2612CycleTest, LfoAmplitudeAndPitchDepths) {
+  reg(0, 0x22, 0x0F);
+  reg(0, 0xB0, 0x07);
+  reg(0, 0xB4, 0xC0 | 0x30 | 0x07);  // both pans, AMS 3, PMS 7
+  reg(0, 0x3C, 0x01);
+  reg(0, 0x4C, 0x00);
+  reg(0, 0x5C, 0x1F);
+  reg(0, 0x6C, 0x80);  // AM on, no decay
+  reg(0, 0x8C, 0x0F);
+  reg(0, 0xA4, (4 << 3) | (1083 >> 8));
+  reg(0, 0xA0, 1083 & 0xFF);
+  reg(0, 0x28, 0x80);
+  render(50);
+  int lo = 1024, hi = -1;
+  uint32_t incLo = ~0u, incHi = 0;
+  for (int i = 0; i < 2000; ++i) {
+    render(1);
+    lo = std::min<int>(lo, chip().egOut[18]);
+    hi = std::max<int>(hi, chip().egOut[18]);
+    const uint32_t inc = ym2612CycPhaseIncrement(&chip(), 18);
+    incLo = std::min(incLo, inc);
+    incHi = std::max(incHi, inc);
+  }
+  EXPECT_EQ(hi - lo, 126);
+  const double base = (1083 << 4) >> 1;  // (fnum << block) >> 1 at MUL 1
+  const double cents = 1200 * std::log2(incHi / base);
+  const double centsDown = 1200 * std::log2(base / incLo);
+  EXPECT_NEAR(cents, 80, 16);
+  EXPECT_NEAR(centsDown, 80, 16);
+  // Without the LFO neither moves.
+  reg(0, 0x22, 0x00);
+  render(5);
+  const uint32_t fixed = ym2612CycPhaseIncrement(&chip(), 18);
+  EXPECT_EQ(fixed, static_cast<uint32_t>(base));
+}
+
 struct TimerCase {
   const char* name;
   bool timerB;
