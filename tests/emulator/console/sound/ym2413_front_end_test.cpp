@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -134,6 +135,45 @@ TEST_P(Ym2413FrontEnd, FuzzedSectionsRestoreAndPlayAFrame) {
     ASSERT_EQ(soundRestoreState(s.data(), s.size()), size);
     EXPECT_LE(audioUpdate(buf, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), AUDIO_HOST_MAX_SAMPLES);
   }
+}
+
+// The two cores' outputs share one scale: the same note of the first instrument (whose
+// patches agree in both chips' tables on level, multiples and feedback) plays at levels
+// within 3 dB of each other.
+TEST(Ym2413Cores, FirstInstrumentLevelsAgree) {
+  double level[2];
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    soundtest::soundPowerOn();
+    emuConfig.ym2413CycleCore = static_cast<uint8_t>(cycle);
+    emuConfig.ym2413Mode = 3;
+    soundInitHardware(kEightBitMode);
+    soundReset();
+    audioReset();
+    fmWrite(0, 2, 1);
+    const uint8_t regs[][2] = {{0x30, 0x10}, {0x10, 288 & 0xFF}, {0x20, 0x10 | (4 << 1) | (288 >> 8)}};
+    uint32_t t = 100;
+    for (const auto& r : regs) {
+      fmWrite(t, 0, r[0]);
+      fmWrite(t + 120, 1, r[1]);
+      t += 2400;
+    }
+    int16_t buf[2 * AUDIO_HOST_MAX_SAMPLES];
+    double sum = 0;
+    size_t n = 0;
+    for (int f = 0; f < 30; ++f) {
+      fmSync(static_cast<int32_t>(kNtscFrame));
+      if (f >= 10)
+        for (int32_t i = 0; i < fmWritePos; ++i, ++n)
+          sum += double(fmSampleBuffer[i].left) * fmSampleBuffer[i].left;
+      audioUpdate(buf, AUDIO_HOST_MAX_SAMPLES, kNtscFrame);
+    }
+    level[cycle] = std::sqrt(sum / static_cast<double>(n));
+    audioShutdown();
+  }
+  emuSetDefaults();
+  ASSERT_GT(level[0], 100);
+  EXPECT_LT(std::fabs(20 * std::log10(level[1] / level[0])), 3.0)
+      << "table " << level[0] << " cycle " << level[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Ym2413FrontEnd, ::testing::Values(false, true),
