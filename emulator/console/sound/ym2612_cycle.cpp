@@ -331,11 +331,14 @@ uint32_t ym2612CycPhaseIncrement(const Ym2612CycleState* s, uint32_t slot) {
   // Pitch modulation: the LFO step p (0-31) folds into 8 mirrored steps; bit 4 is the sign.
   const uint32_t p = s->lfoPm & 31;
   const uint32_t pms = s->pms[ch] & 7;
-  uint32_t q = p & 7;
-  if (p & 8) q = 7 - q;
-  uint32_t m = ((f >> 4) >> kPmShiftA[pms][q]) + ((f >> 4) >> kPmShiftB[pms][q]);
-  if (pms > 5) m <<= (pms - 5);
-  m >>= 2;
+  uint32_t m = 0;
+  if (pms) {
+    uint32_t q = p & 7;
+    if (p & 8) q = 7 - q;
+    m = ((f >> 4) >> kPmShiftA[pms][q]) + ((f >> 4) >> kPmShiftB[pms][q]);
+    if (pms > 5) m <<= (pms - 5);
+    m >>= 2;
+  }
   uint32_t f2 = (p & 16) ? (2 * f - m) : (2 * f + m);
   f2 &= 0xFFF;
   uint32_t base = ((f2 << block) & 0x7FFFF) >> 2;
