@@ -2,6 +2,7 @@
 // this program keep a null read callback; soundInitHardware then falls back (console:
 // the YM2612 table core, 8-bit modes: no FM unit) and their state layouts are skipped
 // as sized records.
+#include "emulator/console/sound/fm_cores.h"
 #include "emulator/console/sound/sound_internal.h"
 
 namespace emu {
@@ -11,11 +12,16 @@ FmCoreOps fmCoreOps[FM_CORE_COUNT] = {
     {fmPrepareYm2612, {fmReadYm2612, fmWriteYm2612, fmResetYm2612, fmUpdateYm2612, 1008},
      fmRestoreYm2612},
     // FM_CORE_YM2612_CYCLE: 42 master clocks per sample.
-    {nullptr, {nullptr, nullptr, nullptr, nullptr, 42}, nullptr},
+    {fmPrepareYm2612Cycle,
+     {fmReadYm2612Cycle, fmWriteYm2612Cycle, fmResetYm2612Cycle, fmUpdateYm2612Cycle, 42},
+     fmRestoreYm2612Cycle},
     // FM_CORE_YM2413_TABLE: 1080 master clocks per sample.
-    {nullptr, {nullptr, nullptr, nullptr, nullptr, 1080}, nullptr},
+    {fmPrepareYm2413, {fmReadYm2413, fmWriteYm2413, fmResetYm2413, fmUpdateYm2413, 1080},
+     fmRestoreYm2413},
     // FM_CORE_YM2413_CYCLE: 60 master clocks per sample.
-    {nullptr, {nullptr, nullptr, nullptr, nullptr, 60}, nullptr},
+    {fmPrepareYm2413Cycle,
+     {fmReadYm2413Cycle, fmWriteYm2413Cycle, fmResetYm2413Cycle, fmUpdateYm2413Cycle, 60},
+     fmRestoreYm2413Cycle},
 };
 
 } // namespace emu
