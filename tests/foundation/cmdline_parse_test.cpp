@@ -1,6 +1,8 @@
 // Command line: built-ins, the program's table, argument types, refusals and limits.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -49,6 +51,7 @@ struct LineCase {
   int32_t intValue;    // its first argument
   int32_t parsedCount;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class CmdlineLine : public Cmdline, public testing::WithParamInterface<LineCase> {};
 
@@ -146,6 +149,7 @@ struct RegisterCase {
   CmdlineOption record;
   int32_t result;
 };
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
 
 class CmdlineRegister : public Cmdline, public testing::WithParamInterface<RegisterCase> {};
 

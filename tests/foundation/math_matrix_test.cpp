@@ -2,6 +2,8 @@
 // other and the identity, axis-angle extraction and direction bases.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -130,6 +132,7 @@ struct AxisCase {
   Vec3 axis;
   bool axisSignFree; // a half turn's axis is found up to its sign
 };
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
 
 class AxisAngle : public testing::TestWithParam<AxisCase> {};
 

@@ -2,6 +2,8 @@
 // here with 128-bit integers, plus the draw helpers and start-up seeding.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +162,7 @@ struct FloatCase {
   uint32_t word;
   float a, b, expected;
 };
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.name; }
 
 class RandomFloatWords : public testing::TestWithParam<FloatCase> {};
 

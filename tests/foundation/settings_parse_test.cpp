@@ -2,6 +2,8 @@
 // Still wanted: a key whose nameHash is 0 (stored, never found) once such a key is known.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,7 @@ struct ValueCase {
   int32_t kind;
   int32_t number;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsValue : public Settings, public testing::WithParamInterface<ValueCase> {};
 
@@ -231,6 +234,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ContentLine,
                                          LineCase{"  /", 0}, LineCase{"/ \t", 0}, LineCase{"/a", 1},
                                          LineCase{"/\n", 1}, LineCase{"  \n", 1}, LineCase{"a//b", 1},
                                          LineCase{"A 1\n", 1}));
+
+struct NumberCase {
+  const char* text;
+  int32_t number;
+};
+
+class NumberText : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberText, Classifies) { EXPECT_EQ(textIsNumber(GetParam().text), GetParam().number) << GetParam().text; }
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberText,
+                         testing::Values(NumberCase{"", 0}, NumberCase{"-", 0}, NumberCase{"12", 0},
+                                         NumberCase{"1.5", 1}, NumberCase{"1.", 1}, NumberCase{".5", 1},
+                                         NumberCase{"-.5", 1}, NumberCase{".", 1}, NumberCase{"-.", 1},
+                                         NumberCase{"1..", 0}, NumberCase{"--1.0", 0}, NumberCase{"1.0-", 0},
+                                         NumberCase{" 1.0", 0}, NumberCase{"1,0", 0}));
 
 // [SECTION] The table limit
 

@@ -2,6 +2,8 @@
 // seen through a recording text drawer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -26,6 +28,7 @@ struct TimerCase {
   float scale;
   float expected;
 };
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 
 class TimerStep : public testing::TestWithParam<TimerCase> {};
 
@@ -223,6 +226,7 @@ struct SeriesCase {
   const char* latest;
   const char* summary;
 };
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
 
 class DebugCounterSeries : public DebugCounters, public testing::WithParamInterface<SeriesCase> {};
 
