@@ -15,7 +15,7 @@ int32_t gFontReady = 0;
 constexpr int32_t kRowTextChars = 63;
 
 // One text of a row: widened byte by byte, at most 63 characters.
-void drawPiece(const DebugCounter& counter, float x, float y, const char* text) {
+void drawRowText(const DebugCounter& counter, float x, float y, const char* text) {
   char16_t wide[kRowTextChars + 1];
   int32_t n = 0;
   for (; n < kRowTextChars && text[n]; ++n) wide[n] = static_cast<char16_t>(static_cast<unsigned char>(text[n]));
@@ -40,14 +40,14 @@ void drawPiece(const DebugCounter& counter, float x, float y, const char* text) 
   call.scale[0] = 2.0f;
   call.scale[1] = 2.0f;
   call.argb = 0xFF000000u;
-  uiDrawText(call);
+  uiDrawTextThroughHook(call);
 }
 
 void drawRow(const DebugCounter& counter, float y) {
   char name[DEBUG_COUNTER_NAME_CHARS];
   std::memcpy(name, counter.name, sizeof name);
   name[DEBUG_COUNTER_NAME_CHARS - 1] = '\0';
-  drawPiece(counter, 0.0f, y, name);
+  drawRowText(counter, 0.0f, y, name);
   if (counter.kind != DEBUG_COUNTER_KIND_SERIES) return;
 
   int32_t count = counter.sampleCount;
@@ -72,13 +72,13 @@ void drawRow(const DebugCounter& counter, float y) {
     std::snprintf(text, sizeof text, "%10.1fM", static_cast<double>(latest / 1000000.0f));
   else
     std::snprintf(text, sizeof text, "%10.1f", static_cast<double>(latest));
-  drawPiece(counter, DEBUG_COUNTER_LATEST_X, y, text);
+  drawRowText(counter, DEBUG_COUNTER_LATEST_X, y, text);
 
   if (any)
     std::snprintf(text, sizeof text, "ave: %10.1f peak: %10.1f", static_cast<double>(average), static_cast<double>(peak));
   else
     std::snprintf(text, sizeof text, "          ");
-  drawPiece(counter, DEBUG_COUNTER_SUMMARY_X, y, text);
+  drawRowText(counter, DEBUG_COUNTER_SUMMARY_X, y, text);
 }
 
 } // namespace

@@ -6,6 +6,6 @@ UiDrawTextFn gHook = nullptr;
 
 void uiSetDrawTextHook(UiDrawTextFn hook) { gHook = hook; }
 
-void uiDrawText(const UiTextCall& call) {
+void uiDrawTextThroughHook(const UiTextCall& call) {
   if (gHook) gHook(call);
 }

@@ -33,5 +33,6 @@ using UiDrawTextFn = void (*)(const UiTextCall& call);
 
 // Installs the drawer (null: none, texts are dropped).
 void uiSetDrawTextHook(UiDrawTextFn hook);
-// Passes the call to the installed drawer, if any.
-void uiDrawText(const UiTextCall& call);
+// Passes the call to the installed drawer, if any (the UI later installs its own
+// uiDrawText here).
+void uiDrawTextThroughHook(const UiTextCall& call);

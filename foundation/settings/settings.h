@@ -78,7 +78,7 @@ const char* settingsGetText(const char* key, const char* fallback);
 const SettingsEntry* settingsTable();
 int32_t settingsUsedCount();
 
-// [SECTION] Reader pieces (also used by other line-oriented readers)
+// [SECTION] Reader building blocks (also used by other line-oriented readers)
 
 // The next content line of the reader's text into line[SETTINGS_LINE_CHARS], with its
 // CR or LF kept as the last character; a line longer than 2047 characters continues as

@@ -134,7 +134,7 @@ TEST(Random, IntOfZeroDoesNotDraw) {
 
 class RandomIntRange : public testing::TestWithParam<int32_t> {};
 
-TEST_P(RandomIntRange, ReducesTheWordAsDocumented) {
+TEST_P(RandomIntRange, ReducesTheWordModuloThenN) {
   const int32_t n = GetParam();
   ModelSfmt model(777);
   randomSeed(777);

@@ -201,7 +201,7 @@ TEST_F(Settings, LongKeyAndValueAreCut) {
 }
 
 TEST_F(Settings, LineOver2047CharactersContinuesAsNextLine) {
-  // "K1 " and 2044 characters fill the first piece; the rest reads as its own line.
+  // "K1 " and 2044 characters fill the first line; the rest reads as its own line.
   const std::string line = "K1 " + std::string(2044, 'x') + " NEXT 7\n";
   ASSERT_EQ(parse(line), 1);
   EXPECT_EQ(std::strlen(settingsFind("K1")->text), 255u);
