@@ -1,0 +1,27 @@
+// A CP/M-style harness for the Z80 core: runs a .com program at 0x0100 on a flat 64 KB RAM.
+//
+// BDOS calls (CALL 5) land on a port trap at 0x0005 (OUT (0xFF),A; RET) that answers
+// function 2 (print the character in E) and function 9 (print from DE up to '$'); other
+// functions return at once. The program ends when it jumps to 0x0000 (a RET from the
+// program's top level does the same, as the stack starts with 0x0000 on it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace z80cpm {
+
+enum Z80CpmResult : int {
+  Z80CPM_OK = 0,           // reached 0x0000
+  Z80CPM_BAD_PROGRAM = 1,  // empty, or too large for 0x0100-0xFEFF
+  Z80CPM_LIMIT = 2,        // the instruction limit ran out first
+};
+
+constexpr size_t Z80CPM_MAX_PROGRAM = 0xFF00 - 0x0100;
+
+// Runs program (size bytes, copied; the caller keeps ownership) for at most maxInstructions
+// instructions and appends what it prints to output. Returns a Z80CpmResult.
+int z80CpmRun(const uint8_t* program, size_t size, uint64_t maxInstructions, std::string& output);
+
+} // namespace z80cpm
