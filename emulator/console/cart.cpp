@@ -25,8 +25,8 @@ namespace emu {
 // [SECTION] Globals
 
 alignas(8) constinit uint8_t cartBuffer[CART_BUFFER_BYTES] = {};
-constinit uint32_t cartRomSize = 0;
-constinit uint32_t cartRomMask = 0xFFFF;
+constinit uint32_t romSize = 0;
+constinit uint32_t romMask = 0xFFFF;
 alignas(8) constinit uint8_t workRam[65536] = {};
 constinit Z80MapEntry z80Map[256] = {};
 constinit CartHeader cartHeader = {};
@@ -120,12 +120,12 @@ void emuDetectRegion(const uint8_t* image, size_t size) {
 namespace {
 
 // Mirrored size: 64 KB doubled while below the image. Fills past the image with 0xFF and
-// sets cartRomMask.
+// sets romMask.
 void cartFillPastRom() {
   uint32_t size = 65536;
-  while (size < cartRomSize && size < CART_BUFFER_BYTES) size <<= 1;
-  if (cartRomSize < size) std::memset(cartBuffer + cartRomSize, 0xFF, std::min(size, CART_BUFFER_BYTES) - cartRomSize);
-  cartRomMask = size - 1;
+  while (size < romSize && size < CART_BUFFER_BYTES) size <<= 1;
+  if (romSize < size) std::memset(cartBuffer + romSize, 0xFF, std::min(size, CART_BUFFER_BYTES) - romSize);
+  romMask = size - 1;
 }
 
 } // namespace
@@ -137,7 +137,7 @@ int32_t cartLoadImage(const void* data, int32_t size) {
   // An odd image keeps its last byte: it becomes the high byte of a word padded with 0xFF
   // (CART_BUFFER_BYTES is even, so there is room).
   if (n & 1) cartBuffer[n++] = 0xFF;
-  cartRomSize = n;
+  romSize = n;
   // The header is read from the filled buffer, never past a short image.
   cartFillPastRom();
   emuParseRomHeader(cartBuffer, CART_BUFFER_BYTES);
@@ -155,7 +155,7 @@ void cartSetRomBlock(uint32_t block, uint8_t* base) {
   z80Map[block] = {nullptr, emuNop};
 }
 
-uint8_t* cartRomBase(uint32_t offset) { return cartBuffer + (offset & cartRomMask); }
+uint8_t* cartRomBase(uint32_t offset) { return cartBuffer + (offset & romMask); }
 
 } // namespace
 
@@ -200,10 +200,10 @@ void cartInit() {
 
   sramInit();
   // The start is masked to the 24-bit bus: a header may declare any 32-bit address.
-  if (sram.on && !sram.custom && sram.buffer && sram.start >= cartRomSize) cartMapSram(sram.start >> 16, false);
+  if (sram.on && !sram.custom && sram.buffer && sram.start >= romSize) cartMapSram(sram.start >> 16, false);
 
   cart = CartRecord{};
-  if (cartRomSize > 0x400000) {
+  if (romSize > 0x400000) {
     for (uint32_t b = 0x40; b <= 0x7F; ++b) {
       m68kMemoryMap[b].read8 = nullptr;
       m68kMemoryMap[b].read16 = nullptr;

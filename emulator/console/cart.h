@@ -27,8 +27,8 @@ inline constexpr uint32_t CART_BUFFER_BYTES = 33554432;
 // Past the image it holds 0xFF up to the mirrored size; the cartridge RAM sits inside it
 // at 8 MB (cart_ram.h).
 extern uint8_t cartBuffer[CART_BUFFER_BYTES];
-extern uint32_t cartRomSize;  // image bytes, always even
-extern uint32_t cartRomMask;  // smallest power of two >= max(65536, cartRomSize), minus 1
+extern uint32_t romSize;  // image bytes, always even
+extern uint32_t romMask;  // smallest power of two >= max(65536, romSize), minus 1
 
 // The 68000's 64 KB work RAM (host-order words), mirrored over 0xE00000-0xFFFFFF.
 extern uint8_t workRam[65536];
@@ -111,7 +111,7 @@ extern CartRecord cart;
 // 0xA130xx write: below 0xA13040 rotates the 64 ROM blocks by the address; 0xA130F2-FF
 // switches the 512 KB window of slot (address >> 1) & 7 to ROM bank data; anything between
 // is the RAM control register (bit 0 RAM on at 0x200000, bit 1 write protect). Every ROM
-// base is masked by cartRomMask, so no bank reaches past the mirrored image.
+// base is masked by romMask, so no bank reaches past the mirrored image.
 void cartMapperWrite(uint32_t address, uint32_t data);
 
 // Cartridge section of a machine-state image: 64 page bytes for blocks 0x00-0x3F (0xFF =

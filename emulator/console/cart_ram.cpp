@@ -22,7 +22,7 @@ uint32_t sramHeaderLong(uint32_t a) {
 
 void sramInit() {
   sram = SramState{};
-  if (cartRomSize > SRAM_BUFFER_OFFSET) return;
+  if (romSize > SRAM_BUFFER_OFFSET) return;
   sram.buffer = cartBuffer + SRAM_BUFFER_OFFSET;
   std::memset(sram.buffer, 0xFF, SRAM_BYTES);
   // cartBuffer is always filled to at least 64 KB, so the header bytes exist even for a
@@ -37,7 +37,7 @@ void sramInit() {
       return;
     }
     if (sram.start > sram.end || sram.end - sram.start >= SRAM_BYTES) sram.end = sram.start + 0xFFFF;
-  } else if (cartRomSize <= 0x200000) {
+  } else if (romSize <= 0x200000) {
     // Small ROMs are assumed to have RAM behind them at 2 MB.
     sram.on = 1;
     sram.start = 0x200000;

@@ -19,8 +19,8 @@
 namespace emu {
 
 alignas(8) constinit uint8_t z80Ram[Z80_RAM_BYTES] = {};
-constinit uint8_t z80BusState = 0;
-constinit uint32_t z80Bank = 0;
+constinit uint8_t zstate = 0;
+constinit uint32_t zbank = 0;
 
 namespace {
 
@@ -58,7 +58,7 @@ void z80CatchUp(uint32_t time) {
 }
 
 void z80EndSliceIfStopped() {
-  if (!z80InBusRun || z80BusState == 1 || z80SelfStopped) return;
+  if (!z80InBusRun || zstate == 1 || z80SelfStopped) return;
   z80SelfStopped = true;
   z80StopClock = z80State.cycles;
   z80State.cycles = 0xFFFFFFFFu;
@@ -67,7 +67,7 @@ void z80EndSliceIfStopped() {
 void z80Lockup() {
   if (emuConfig.forceDtack) return;
   z80State.cycles = 0xFFFFFFFFu;
-  z80BusState = 0;
+  zstate = 0;
   z80SelfStopped = false;
 }
 
@@ -85,20 +85,20 @@ void z80BusInit() {
 }
 
 void z80BusReset() {
-  z80BusState = 0;
-  z80Bank = 0;
+  zstate = 0;
+  zbank = 0;
   z80InstallOpenBus();
 }
 
 void z80BusRestore(uint8_t state, uint32_t bank) {
-  z80BusState = state & 3;
-  z80Bank = bank & 0xFF8000;
-  if (z80BusState == 3) z80InstallGranted();
+  zstate = state & 3;
+  zbank = bank & 0xFF8000;
+  if (zstate == 3) z80InstallGranted();
   else z80InstallOpenBus();
 }
 
 void z80BusRun(uint32_t target) {
-  if (z80BusState != 1 || z80InBusRun) return;
+  if (zstate != 1 || z80InBusRun) return;
   z80InBusRun = true;
   z80SelfStopped = false;
   z80Run(target);
@@ -109,54 +109,54 @@ void z80BusRun(uint32_t target) {
   }
 }
 
-uint32_t z80BusGranted() { return z80BusState == 3 ? 1 : 0; }
+uint32_t z80BusGranted() { return zstate == 3 ? 1 : 0; }
 
 // [SECTION] Bus-request, reset and bank registers
 
 void z80BusReqWrite(uint32_t request, uint32_t time) {
   if (request & 1) {
-    if (z80BusState == 1) {
+    if (zstate == 1) {
       z80CatchUp(time);
       z80InstallGranted();
     }
     // Requesting while the reset is held sets the bit without granting.
-    z80BusState |= 2;
+    zstate |= 2;
     z80EndSliceIfStopped();
   } else {
-    if (z80BusState == 3) {
+    if (zstate == 3) {
       z80InstallOpenBus();
       z80State.cycles = z80AlignClock(time);
     }
-    z80BusState &= 1;
+    zstate &= 1;
   }
 }
 
 void z80ResetWrite(uint32_t release, uint32_t time) {
   if (release & 1) {
-    if (z80BusState == 0) {
+    if (zstate == 0) {
       z80State.cycles = z80AlignClock(time);
       z80Reset();
       fmReset(time);
-    } else if (z80BusState == 2) {
+    } else if (zstate == 2) {
       z80InstallGranted();
       z80Reset();
       fmReset(time);
     }
-    z80BusState |= 1;
+    zstate |= 1;
   } else {
-    if (z80BusState == 1) {
+    if (zstate == 1) {
       z80CatchUp(time);
-    } else if (z80BusState == 3) {
+    } else if (zstate == 3) {
       z80InstallOpenBus();
     }
     // The FM chip's reset line follows the Z80's, held or released.
     fmReset(time);
-    z80BusState &= 2;
+    zstate &= 2;
     z80EndSliceIfStopped();
   }
 }
 
-void z80BankWrite(uint32_t bit) { z80Bank = ((z80Bank >> 1) | ((bit & 1) << 23)) & 0xFF8000; }
+void z80BankWrite(uint32_t bit) { zbank = ((zbank >> 1) | ((bit & 1) << 23)) & 0xFF8000; }
 
 // [SECTION] Z80 memory and port callbacks
 
@@ -164,7 +164,7 @@ namespace {
 
 uint8_t z80BankRead(uint32_t address) {
   z80AddClocks(Z80_BANK_ACCESS_CLOCKS);
-  const uint32_t a = (address & 0x7FFF) | z80Bank;
+  const uint32_t a = (address & 0x7FFF) | zbank;
   const uint32_t block = (a >> 16) & 0xFF;
   if (z80Map[block].read) return uint8_t(z80Map[block].read(a));
   return m68kMemoryMap[block].base[(a & 0xFFFF) ^ 1];
@@ -172,7 +172,7 @@ uint8_t z80BankRead(uint32_t address) {
 
 void z80BankStore(uint32_t address, uint8_t data) {
   z80AddClocks(Z80_BANK_ACCESS_CLOCKS);
-  const uint32_t a = (address & 0x7FFF) | z80Bank;
+  const uint32_t a = (address & 0x7FFF) | zbank;
   const uint32_t block = (a >> 16) & 0xFF;
   if (z80Map[block].write) z80Map[block].write(a, data);
   else m68kMemoryMap[block].base[(a & 0xFFFF) ^ 1] = data;

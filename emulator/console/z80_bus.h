@@ -2,7 +2,7 @@
 // start it, the bank register of its 32 KB window onto the 68000 bus, its memory and port
 // callbacks and the bank-window handlers.
 //
-// Bus state (z80BusState, "zstate"): bit 0 reset released, bit 1 bus requested. The Z80
+// Bus state (zstate): bit 0 reset released, bit 1 bus requested. The Z80
 // runs only in state 1; the 68000 holds the bus only in state 3 (block 0xA0 then carries
 // the granted handlers of mem_map.h, otherwise open bus). Transitions:
 //   z80BusReqWrite  1 <-> 3 (granting catches the Z80 up first), 0 <-> 2
@@ -20,8 +20,8 @@ inline constexpr uint32_t Z80_RAM_BYTES = 8192;
 inline constexpr uint32_t Z80_BANK_ACCESS_CLOCKS = 45;
 
 extern uint8_t z80Ram[Z80_RAM_BYTES];
-extern uint8_t z80BusState;  // bit 0 reset released, bit 1 bus requested
-extern uint32_t z80Bank;     // 68000 address of the window, bits 15-23 only
+extern uint8_t zstate;  // bit 0 reset released, bit 1 bus requested
+extern uint32_t zbank;     // 68000 address of the window, bits 15-23 only
 
 // Installs the Z80's memory and port callbacks and its fetch pages (the 8 KB RAM mirrored
 // over all 64 KB). Called by cartInit after z80Init.

@@ -81,18 +81,18 @@ TEST(Cart, OpenBusWordIsTheWordAtTheProgramCounter) {
 TEST(Cart, ImageLargerThanTheBufferIsCut) {
   std::vector<uint8_t> rom(CART_BUFFER_BYTES + 4096, 0x11);
   EXPECT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(CART_BUFFER_BYTES));
-  EXPECT_EQ(cartRomSize, CART_BUFFER_BYTES);
-  EXPECT_EQ(cartRomMask, CART_BUFFER_BYTES - 1);
+  EXPECT_EQ(romSize, CART_BUFFER_BYTES);
+  EXPECT_EQ(romMask, CART_BUFFER_BYTES - 1);
 }
 
 TEST(Cart, NullOrEmptyImageLoadsNothing) {
   bootMachine(makeRom(0x20000));
-  const uint32_t size = cartRomSize;
+  const uint32_t size = romSize;
   const uint8_t one = 0;
   EXPECT_EQ(cartLoadImage(nullptr, 100), 0);
   EXPECT_EQ(cartLoadImage(&one, 0), 0);
   EXPECT_EQ(cartLoadImage(&one, -5), 0);
-  EXPECT_EQ(cartRomSize, size);
+  EXPECT_EQ(romSize, size);
 }
 
 // [SECTION] Header

@@ -17,7 +17,7 @@ class Z80Bus : public ::testing::Test {
   void startZ80(uint32_t t = 0) {
     m68k.cycles = t;
     m68kWrite16(0xA11200, 0x0100);
-    ASSERT_EQ(z80BusState, 1);
+    ASSERT_EQ(zstate, 1);
   }
 };
 
@@ -32,7 +32,7 @@ class Z80BankRegister : public ::testing::TestWithParam<BankCase> {};
 TEST_P(Z80BankRegister, SerialWritesLoadTheBank) {
   bootMachine(makeRom(0x100000));
   for (uint8_t b : GetParam().bits) z80BankWrite(b);
-  EXPECT_EQ(z80Bank, GetParam().bank);
+  EXPECT_EQ(zbank, GetParam().bank);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +49,7 @@ TEST_F(Z80Bus, BankedReadReachesTheRomByteAndCosts45Clocks) {
   startZ80();
   m68kWrite16(0xA11100, 0x0100);
   for (uint8_t b : {1, 1, 0, 0, 0, 0, 0, 0, 0}) m68kWriteByte(0xA06000, b);
-  ASSERT_EQ(z80Bank, 0x018000u);
+  ASSERT_EQ(zbank, 0x018000u);
   // LD A,(0x8000) ; LD (0x1000),A ; HALT
   loadZ80({0x3A, 0x00, 0x80, 0x32, 0x00, 0x10, 0x76});
   m68k.cycles = 3000;
@@ -87,7 +87,7 @@ TEST_F(Z80Bus, BusRequestCatchesTheZ80UpFirst) {
   m68kWrite16(0xA11100, 0x0100);
   EXPECT_GE(z80State.cycles, 30000u);
   EXPECT_LT(z80State.cycles, 30000u + 13 * T);
-  EXPECT_EQ(z80BusState, 3);
+  EXPECT_EQ(zstate, 3);
   EXPECT_NE(z80Ram[0x1000], 0);
   EXPECT_EQ(m68kRead16(0xA11100) & 0x100, 0u);
   // Granted: the Z80 does not run, whatever the scheduler asks.
@@ -98,7 +98,7 @@ TEST_F(Z80Bus, BusRequestCatchesTheZ80UpFirst) {
   m68k.cycles = 40001;
   m68kWrite16(0xA11100, 0);
   EXPECT_EQ(z80State.cycles, 40005u);
-  EXPECT_EQ(z80BusState, 1);
+  EXPECT_EQ(zstate, 1);
   EXPECT_EQ(m68kRead16(0xA11100) & 0x100, 0x100u);
 }
 
@@ -106,10 +106,10 @@ TEST_F(Z80Bus, ReleasingTheRequestWhileResetIsHeldLeavesTheCounter) {
   z80State.cycles = 777;
   m68k.cycles = 5000;
   m68kWrite16(0xA11100, 0x0100);
-  EXPECT_EQ(z80BusState, 2);
+  EXPECT_EQ(zstate, 2);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8) << "requested while held: not granted";
   m68kWrite16(0xA11100, 0);
-  EXPECT_EQ(z80BusState, 0);
+  EXPECT_EQ(zstate, 0);
   EXPECT_EQ(z80State.cycles, 777u);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8);
 }
@@ -119,14 +119,14 @@ TEST_F(Z80Bus, ReleasingResetWhileRequestedGrantsAndResetsTheChips) {
   z80State.pc = 0x1234;
   m68k.cycles = 6000;
   m68kWrite16(0xA11200, 0x0100);
-  EXPECT_EQ(z80BusState, 3);
+  EXPECT_EQ(zstate, 3);
   EXPECT_EQ(z80State.pc, 0u);
   EXPECT_EQ(fmLog.resets, 1u);
   EXPECT_EQ(fmLog.lastTime, 6000u);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapZ80Read8);
   // Holding the reset again resets the FM chip as well and takes the bus away.
   m68kWrite16(0xA11200, 0);
-  EXPECT_EQ(z80BusState, 2);
+  EXPECT_EQ(zstate, 2);
   EXPECT_EQ(fmLog.resets, 2u);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8);
 }
@@ -166,7 +166,7 @@ TEST_F(Z80Bus, BankAccessToItsOwnAreaLocksTheZ80AndThe68000GoesOn) {
   z80Ram[0x1000] = 0x11;
   z80BusRun(3000);
   EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu);
-  EXPECT_EQ(z80BusState, 0);
+  EXPECT_EQ(zstate, 0);
   EXPECT_EQ(z80Ram[0x1000], 0x11) << "nothing after the lock-up ran";
   z80BusRun(6000);
   EXPECT_EQ(z80State.pc, 3u);
@@ -201,7 +201,7 @@ TEST_P(Z80SelfStop, SliceEndsAtTheWrite) {
   loadZ80({0x3E, c.value, 0x32, uint8_t(c.windowAddress), uint8_t(c.windowAddress >> 8), 0x3E, 0x55, 0x32, 0x00,
            0x10, 0x76});
   z80BusRun(100000);
-  EXPECT_EQ(z80BusState, c.state);
+  EXPECT_EQ(zstate, c.state);
   EXPECT_EQ(z80State.cycles, 7 * T + 13 * T + Z80_BANK_ACCESS_CLOCKS);
   EXPECT_EQ(z80Ram[0x1000], 0) << "the Z80 stopped after its write";
   EXPECT_EQ(z80State.pc, 5u);
@@ -217,7 +217,7 @@ TEST_F(Z80Bus, SelfRequestedBusIsGrantedToThe68000UntilReleased) {
   setZ80Bank(0xA10000);
   loadZ80({0x3E, 0x01, 0x32, 0x00, 0x91, 0x3E, 0x55, 0x32, 0x00, 0x10, 0x76});
   z80BusRun(100000);
-  ASSERT_EQ(z80BusState, 3);
+  ASSERT_EQ(zstate, 3);
   EXPECT_EQ(m68kReadByte(0xA00001), 0x01u) << "the 68000 reads Z80 RAM";
   m68k.cycles = 200000;
   m68kWrite16(0xA11100, 0);
@@ -238,20 +238,20 @@ TEST_P(Z80Window, DecodeOfTheIoAndVideoWindows) {
   const WindowCase& c = GetParam();
   bootMachine(makeRom(0x100000));
   z80State.cycles = 100;
-  z80BusState = 1;
+  zstate = 1;
   const Z80MapEntry& e = z80Map[c.address >> 16];
   uint32_t got = 0;
   if (c.write) e.write(c.address, 0);
   else got = e.read(c.address);
   if (c.lock) {
     EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu);
-    EXPECT_EQ(z80BusState, 0);
+    EXPECT_EQ(zstate, 0);
     if (!c.write) {
       EXPECT_EQ(got, 0xFFu);
     }
   } else {
     EXPECT_EQ(z80State.cycles, 100u);
-    EXPECT_EQ(z80BusState, 1);
+    EXPECT_EQ(zstate, 1);
   }
 }
 
@@ -271,10 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Z80Bus, ForcedDtackKeepsTheZ80Running) {
   emuConfig.forceDtack = 1;
   z80State.cycles = 100;
-  z80BusState = 1;
+  zstate = 1;
   EXPECT_EQ(z80Map[0xA0].read(0xA00000), 0xFFu);
   EXPECT_EQ(z80State.cycles, 100u);
-  EXPECT_EQ(z80BusState, 1);
+  EXPECT_EQ(zstate, 1);
 }
 
 TEST_F(Z80Bus, FetchesSeeTheRamMirroredAndPortsReadFf) {
@@ -283,16 +283,16 @@ TEST_F(Z80Bus, FetchesSeeTheRamMirroredAndPortsReadFf) {
   EXPECT_EQ(z80Bus.portRead(0x12), 0xFF);
   EXPECT_EQ(z80MemRead(0x6000), 0xFF);
   z80MemWrite(0x6100, 1);
-  EXPECT_EQ(z80Bank, 0u) << "0x6100 is not the bank register";
+  EXPECT_EQ(zbank, 0u) << "0x6100 is not the bank register";
   EXPECT_EQ(z80State.irqAck(0), 0xFFFFFFFFu);
 }
 
 TEST_F(Z80Bus, RestoreInstallsTheMatchingArea) {
   z80BusRestore(3, 0x1234567);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapZ80Read8);
-  EXPECT_EQ(z80Bank, 0x230000u & 0xFF8000u);
+  EXPECT_EQ(zbank, 0x230000u & 0xFF8000u);
   z80BusRestore(0xFD, 0);
-  EXPECT_EQ(z80BusState, 1);
+  EXPECT_EQ(zstate, 1);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8);
 }
 
