@@ -36,7 +36,11 @@ double eqProcess(EqChannel* c, int32_t sample) {
   c->hist3 = c->hist2;
   c->hist2 = c->hist1;
   c->hist1 = x;
-  return std::trunc(((m * c->midGain) + (l * c->lowGain)) + (h * c->highGain));
+  // The bands are mixed as the input plus each band's change of gain: the same sum as
+  // m x midGain + l x lowGain + h x highGain, but exact at unity gains. Summed directly,
+  // rounding left about one sample in eight just below its integer, and the truncation
+  // then moved it one step.
+  return std::trunc(x + (((m * (c->midGain - 1.0)) + (l * (c->lowGain - 1.0))) + (h * (c->highGain - 1.0))));
 }
 
 } // namespace emu

@@ -1,6 +1,7 @@
 // Three-band equaliser: one channel per output side splits the signal with two
 // four-pole low-pass chains into low, mid and high bands and mixes them back with their
-// own gains. Double precision throughout; with unity gains the output equals the input.
+// own gains. Double precision throughout; with unity gains the output equals the input
+// exactly.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,9 @@
+// PSG: lazy catch-up to bus times, edges as band-limited steps, the register protocol,
+// the frame-end rebase and the state restore.
+//
+// Invariant: `clocks` sits on the 240-clock grid; every edge before it has been written
+// except those between the last catch-up time and `clocks`, which the next catch-up (or
+// the frame end, which always runs to its time) writes.
 #include "emulator/console/sound/psg_internal.h"
 
 #include "emulator/console/emu_config.h"

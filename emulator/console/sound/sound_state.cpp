@@ -3,8 +3,15 @@
 #include "emulator/console/sound/psg.h"
 #include "emulator/console/sound/sound_internal.h"
 #include "emulator/console/sound/state_reader.h"
+#include "emulator/console/sound/ym2612.h"
 
 namespace emu {
+
+static_assert(YM2612_STATE_BYTES == YM2612_CONTEXT_BYTES + 24 * 2, "context + 24 detune entries");
+static_assert(fmStateBytes[FM_CORE_YM2612_TABLE] == YM2612_STATE_BYTES, "table-core layout size");
+static_assert(SOUND_STATE_BYTES_TABLE == 3513 && SOUND_STATE_BYTES_CYCLE == 1493,
+              "console sound section sizes");
+static_assert(PSG_STATE_BYTES == 124, "PSG layout size");
 
 size_t soundRestoreState(const uint8_t* section, size_t length) {
   if (!section || length < 1) return 0;

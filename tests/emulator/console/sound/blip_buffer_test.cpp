@@ -219,24 +219,34 @@ TEST(Equaliser, CornerCoefficients) {
   EXPECT_EQ(c.highGain, 1.0);
 }
 
+// Fault: summing the three bands directly left about one sample in eight just below its
+// integer, and the truncation moved it by one step although the gains were unity.
 TEST(Equaliser, UnityGainsPassAnySignalUnchanged) {
-  // The three bands add back to the input; the only change is the truncation of the sum,
-  // which can land one below a positive input (or above a negative one).
   EqChannel c;
   eqInit(&c, 200, 8000, 48000);
   std::mt19937 rng(11);
-  int changed = 0;
   for (int i = 0; i < 20000; ++i) {
     const int32_t x = static_cast<int32_t>(rng() % 65536) - 32768;
-    const double y = eqProcess(&c, x);
-    ASSERT_EQ(y, std::trunc(y));
-    ASSERT_LE(std::fabs(y - x), 1.0) << "sample " << i;
-    if (y != x) {
-      ++changed;
-      ASSERT_LT(std::fabs(y), std::fabs(static_cast<double>(x))) << "truncation moves towards 0";
-    }
+    ASSERT_EQ(eqProcess(&c, x), static_cast<double>(x)) << "sample " << i;
   }
-  EXPECT_LT(changed, 20000 / 4);
+}
+
+TEST(Equaliser, GainsScaleTheirBands) {
+  // Against the bands mixed directly: equal up to the truncation of rounding noise.
+  EqChannel c, bands;
+  eqInit(&c, 200, 8000, 48000);
+  c.lowGain = 2.0, c.midGain = 0.5, c.highGain = 1.5;
+  eqInit(&bands, 200, 8000, 48000);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 5000; ++i) {
+    const int32_t x = static_cast<int32_t>(rng() % 20001) - 10000;
+    // The bands of the same input, from a unity channel's state before this sample.
+    const EqChannel probe = bands;
+    eqProcess(&bands, x);
+    const double l = bands.low3, h = probe.hist3 - bands.high3, m = x - (h + l);
+    const double direct = std::trunc(m * 0.5 + l * 2.0 + h * 1.5);
+    ASSERT_NEAR(eqProcess(&c, x), direct, 1.0) << i;
+  }
 }
 
 TEST(Equaliser, LowGainZeroRemovesDc) {

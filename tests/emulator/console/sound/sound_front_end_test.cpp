@@ -1,7 +1,7 @@
 // Sound front end: lazy FM synchronisation through the callback set, the per-frame mix,
 // the output stage, the rate trim and the host-buffer capacity.
 //
-// Cases still wanted: the equaliser path end to end through audioUpdate.
+// Cases still wanted: a PAL machine's trim clock.
 #include "sound_fixture.h"
 
 #include "emulator/console/sound/blip_buffer_internal.h"
@@ -208,6 +208,62 @@ TEST_F(FrontEndFake, PalFrameAtFullTrimStaysWithinTheCapacity) {
   EXPECT_EQ(audioUpdate(out.data(), 100, kPalFrame), 100);
   EXPECT_EQ(audioUpdate(nullptr, 100, kPalFrame), 0);
 }
+
+TEST_F(FrontEndFake, UnityEqualiserMatchesNoFilter) {
+  auto render = [&](uint8_t filter) {
+    soundtest::soundPowerOn();
+    fmCallbacks = {FakeCore::read, FakeCore::write, FakeCore::reset, FakeCore::update, 1008};
+    soundReset();
+    emuConfig.filter = filter;
+    for (uint8_t b : {0x83, 0x02, 0x90, 0xE4, 0xF2}) psgWrite(0, b);
+    std::vector<int16_t> s;
+    for (int f = 0; f < 6; ++f) {
+      FakeCore::level = (f & 1) ? 9000 : -4000;
+      runFrames(1, s);
+    }
+    return s;
+  };
+  const std::vector<int16_t> plain = render(0);
+  const std::vector<int16_t> eq = render(2);
+  EXPECT_EQ(plain, eq);
+  EXPECT_NE(plain, render(1));
+}
+
+TEST_F(FrontEndFake, FrameRateSettingSetsTheInputClock) {
+  ASSERT_EQ(audioInit(AUDIO_RATE, 60.0), 0);
+  const double f = 4503599627370496.0 * 48000.0 / (896040.0 * 60.0);
+  EXPECT_EQ(audioBlip->factor, static_cast<uint64_t>(f) + 1);
+  int16_t out[2 * AUDIO_HOST_MAX_SAMPLES];
+  EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 800);
+}
+
+struct QualityCase {
+  const char* name;
+  uint8_t fmHigh;
+  uint8_t psgHigh;
+};
+
+class FrontEndQuality : public FrontEndFake, public ::testing::WithParamInterface<QualityCase> {};
+
+TEST_P(FrontEndQuality, FastAndAccurateStepsGiveTheSameLevels) {
+  emuConfig.fmHighQuality = GetParam().fmHigh;
+  emuConfig.psgHighQuality = GetParam().psgHigh;
+  emuConfig.filter = 0;
+  FakeCore::level = 3000;
+  for (uint8_t b : {0x8E, 0x0F, 0x90}) psgWrite(0, b);  // 440 Hz at 4200
+  std::vector<int16_t> s;
+  runFrames(30, s);
+  const double hz = soundtest::zeroCrossingHz(soundtest::leftOf(s), 48000.0, 2000);
+  EXPECT_NEAR(hz, 440.39, 440.39 * 0.002);
+  int lo = 0, hi = 0;
+  for (size_t i = 2 * 20000; i < s.size(); i += 2) lo = std::min<int>(lo, s[i]), hi = std::max<int>(hi, s[i]);
+  EXPECT_NEAR(hi - lo, 4200, 4200 * 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FrontEndQuality,
+                         ::testing::Values(QualityCase{"accurate", 1, 1}, QualityCase{"fastFm", 0, 1},
+                                           QualityCase{"fastPsg", 1, 0}, QualityCase{"fast", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The YM2612 table-core callbacks: the busy window and the port decoding of variant 0.
 class FrontEndYm2612 : public soundtest::SoundTest {};

@@ -1,7 +1,7 @@
 // YM2612 table core: its tables, a pure tone, the output stage, the DAC, timers and CSM,
 // envelope timing against a model written here, and the LFO.
 //
-// Cases still wanted: SSG-EG hold and alternate waveforms over a whole loop.
+// Cases still wanted: SSG-EG with the attack phase interrupted by the loop.
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/ym2612_internal.h"
 
@@ -397,6 +397,49 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, Ym2612Envelope,
     ::testing::Values(EnvCase{"slow", 10, 5, 7, 3}, EnvCase{"mid", 20, 15, 3, 8},
                       EnvCase{"fast", 28, 25, 12, 15}, EnvCase{"fastest", 30, 31, 15, 14}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// [SECTION] SSG-type envelopes
+
+struct SsgCase {
+  const char* name;
+  uint8_t ssg;
+  int minRestarts, maxRestarts;  // returns to volume 0 seen over the run
+  int endsSilent;                // envelope output at the quiet limit at the end (-1: any)
+};
+
+class Ym2612Ssg : public Ym2612, public ::testing::WithParamInterface<SsgCase> {};
+
+TEST_P(Ym2612Ssg, DecayPastHalfScale) {
+  reg(0xB0, 0x07);
+  reg(0x5C, 0x1F);           // instant attack
+  reg(0x6C, 0x1F);           // fastest decay
+  reg(0x8C, 0xF0);           // sustain level 15 (992): the decay runs to 0x200
+  reg(0x9C, GetParam().ssg);
+  reg(0x28, 0x80);
+  const Ym2612Operator& o = ym2612.ch[0].op[YM_C2];
+  int restarts = 0;
+  int prev = o.volume;
+  for (int i = 0; i < 3000; ++i) {
+    render(1);
+    if (o.volume == 0 && prev != 0) ++restarts;
+    prev = o.volume;
+    ASSERT_GT(o.envState, YM_ENV_RELEASE) << i;
+  }
+  EXPECT_GE(restarts, GetParam().minRestarts);
+  EXPECT_LE(restarts, GetParam().maxRestarts);
+  if (GetParam().endsSilent >= 0) {
+    EXPECT_EQ(o.envOutput >= YM_QUIET, GetParam().endsSilent == 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Ym2612Ssg,
+    // Loop: back to 0 each time it reaches 0x200: 16 envelope steps of 4 x 8, one every
+    // 3 samples, so about every 48 samples. Hold: to 1023 and stays there. Hold with
+    // alternate: the level stays near 0x200 but inverted, so it is loud.
+    ::testing::Values(SsgCase{"loop", 0x08, 3000 / 50, 3000 / 47, -1}, SsgCase{"hold", 0x09, 0, 0, 1},
+                      SsgCase{"holdAlternate", 0x0B, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // [SECTION] LFO
