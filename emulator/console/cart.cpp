@@ -126,6 +126,13 @@ void cartFillPastRom() {
   while (size < romSize && size < CART_BUFFER_BYTES) size <<= 1;
   if (romSize < size) std::memset(cartBuffer + romSize, 0xFF, std::min(size, CART_BUFFER_BYTES) - romSize);
   romMask = size - 1;
+  // Blocks 0x40-0x7F point into the buffer at 0x400000 even for small images: data reads
+  // there are open bus, but instruction fetches read the buffer directly, so it must not
+  // keep bytes of an earlier, larger image.
+  if (size < 0x800000) {
+    uint32_t from = std::max(size, 0x400000u);
+    std::memset(cartBuffer + from, 0xFF, 0x800000 - from);
+  }
 }
 
 } // namespace

@@ -78,6 +78,17 @@ TEST(Cart, OpenBusWordIsTheWordAtTheProgramCounter) {
   EXPECT_EQ(m68kRead16(0x7FFFFE), romWordAt(0x1234));
 }
 
+// A small image loaded after a 6 MB one once left the old upper part in place, and
+// instruction fetches from 0x400000-0x7FFFFF read it directly.
+TEST(Cart, SmallImageAfterALargeOneLeavesNoOldBytesAbove4Mb) {
+  bootMachine(makeRom(0x600000));
+  ASSERT_NE(m68kDirectRead16(0x400000), 0xFFFFu);
+  bootMachine(makeRom(0x100000));
+  EXPECT_EQ(m68kDirectRead16(0x400000), 0xFFFFu);
+  EXPECT_EQ(m68kDirectRead16(0x5FFFFE), 0xFFFFu);
+  EXPECT_EQ(m68kDirectRead16(0x7FFFFE), 0xFFFFu);
+}
+
 TEST(Cart, ImageLargerThanTheBufferIsCut) {
   std::vector<uint8_t> rom(CART_BUFFER_BYTES + 4096, 0x11);
   EXPECT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(CART_BUFFER_BYTES));
