@@ -330,6 +330,9 @@ int32_t archiveMountFolder(const char* folder) {
       releaseIfEmpty(r);
       return 0;
     }
+    // The table is decoded; the entry's file record is not needed any more (there are
+    // only two).
+    archiveEntryCloseFile(tocEntry);
     strCopyBounded(r->dataFilePath, parent->dataFilePath, sizeof r->dataFilePath);
     strCopyBounded(r->nestedDataPath, dataPath, sizeof r->nestedDataPath);
     r->baseOffset = static_cast<uint32_t>(base);
@@ -363,6 +366,7 @@ int32_t archivePreloadData(int32_t hash) {
   if (r->nestedTocEntry) {
     ArchiveOpenEntry* entry = archiveReadWholeEntry(r->nestedDataPath);
     if (!entry) return 0;
+    archiveEntryCloseFile(entry);
     r->data = static_cast<uint8_t*>(entry->data);
     r->dataSize = entry->info->contentSize;
     r->nestedDataEntry = entry;
