@@ -8,6 +8,7 @@
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text.h"
 #include "platform/file.h"
+
+static_assert(std::endian::native == std::endian::little, "table fields are read in host order");
 
 namespace {
 
