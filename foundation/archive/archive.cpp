@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/concurrency/lock.h"
 #include "foundation/containers/indexed_pool.h"
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
@@ -252,7 +253,11 @@ void archiveResolvePassword(const char* folder, char* out, size_t outSize) {
   if (!packagePath(keyPath, folder ? folder : "", "", ".key")) return;
   char osPath[ARCHIVE_PATH_CHARS];
   if (!platformPathToOs(keyPath, osPath, sizeof osPath)) return;
-  FILE* f = std::fopen(osPath, "rb");
+  FILE* f;
+  {
+    ClLockScope hold(fileLock());
+    f = std::fopen(osPath, "rb");
+  }
   if (!f) return;
   char line[64] = {};
   if (std::fgets(line, sizeof line, f)) {
