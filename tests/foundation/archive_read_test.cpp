@@ -1,0 +1,434 @@
+// Package archive: mount, lookup and entry reads from a generated fixture, preloaded
+// and from the data file.
+// Cases still wanted: preloading a nested archive's data (both records share the name
+// "AR", so only the first is reached by name).
+#include "tests/foundation/archive_fixture.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <set>
+
+using namespace archivetest;
+
+namespace {
+
+class ArchiveReadBack : public ArchiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArchiveReadBack, EveryEntryByteIdentical) {
+  const bool preload = GetParam();
+  platformIoSetExecutor(PLATFORM_IO_INLINE);
+  const std::vector<ArchiveWriterItem> items = fixtureItems();
+  pack(items);
+  ASSERT_EQ(mount(preload), 1);
+  bool negative = false, positive = false;
+  for (const ArchiveWriterItem& it : items) {
+    SCOPED_TRACE(it.name);
+    const int32_t h = nameHash(it.name.c_str());
+    (h < 0 ? negative : positive) = true;
+    ArchiveOpenEntry* e = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(archiveOpenEntry((".\\" + it.name).c_str(), &size, &e), FILE_OK);
+    EXPECT_EQ(size, it.content.size());
+    EXPECT_EQ(e->state, preload ? 0 : 1);
+    ASSERT_EQ(archiveEntryPrepare(e, size, 16, HEAP_SYSTEM_SLOW), 1);
+    EXPECT_LE(fileRecordsUsed(), 2);
+    ASSERT_EQ(archiveEntryRead(e, size), FILE_OK);
+    const uint8_t* p = static_cast<const uint8_t*>(e->data);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + size), it.content);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    const bool plain = !it.compress && !it.encrypt;
+    if (preload && plain) {
+      // Zero-copy: a pointer into the preloaded data.
+      EXPECT_EQ(e->state, 0);
+      EXPECT_EQ(p, e->archive->data + e->info->dataOffset);
+    } else {
+      EXPECT_EQ(e->state, 1);
+    }
+    EXPECT_EQ(archiveCloseEntry(e), 1);
+    EXPECT_EQ(archiveEntriesUsed(), 0);
+    EXPECT_EQ(fileRecordsUsed(), 0);
+  }
+  EXPECT_TRUE(negative && positive) << "the fixture should hold hashes of both signs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveReadBack, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "preloaded" : "fromDataFile"; });
+
+// The same entry by every spelling a caller uses.
+class ArchiveLookup : public ArchiveTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ArchiveLookup, FindsTheOneEntry) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry(GetParam(), &size, &e), FILE_OK);
+  EXPECT_EQ(e->info, archiveFindEntry(nameHash("Scripts\\a.eds"), nullptr));
+  EXPECT_EQ(size, 333u);
+  EXPECT_EQ(archiveExists(GetParam()), 1);
+  archiveCloseEntry(e);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveLookup,
+                         ::testing::Values(".\\Scripts\\a.eds", "Scripts\\a.eds", "SCRIPTS/A.EDS", "./scripts//a.eds",
+                                           ".\\\\Scripts\\\\a.EDS"));
+
+TEST_F(ArchiveTest, MissingEntryAndBadPaths) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 77;
+  EXPECT_EQ(archiveOpenEntry(".\\Scripts\\none.eds", &size, &e), FILE_ERR_OPEN);
+  EXPECT_EQ(size, 77u);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(archiveExists(".\\Scripts\\none.eds"), 0);
+  EXPECT_EQ(archiveOpenEntry(nullptr, &size, &e), FILE_ERR_ARGUMENT);
+  EXPECT_EQ(archiveOpenEntry("", &size, &e), FILE_ERR_ARGUMENT);
+  // 768 characters and more were never tested before: a 768-character path is refused.
+  const std::string longPath(768, 'a');
+  EXPECT_EQ(archiveOpenEntry(longPath.c_str(), &size, &e), FILE_ERR_ARGUMENT);
+  EXPECT_EQ(archiveExists(longPath.c_str()), 0);
+  EXPECT_EQ(archiveOpenEntry(longPath.substr(1).c_str(), &size, &e), FILE_ERR_OPEN);
+  EXPECT_EQ(archiveEntryRead(nullptr, 1), FILE_ERR_ARGUMENT);
+  EXPECT_EQ(archiveCloseEntry(nullptr), FILE_ERR_ARGUMENT);
+  EXPECT_EQ(archiveEntryPrepare(nullptr, 1, 16, HEAP_SYSTEM_SLOW), 0);
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+}
+
+TEST_F(ArchiveTest, ReadOfAClosedRecordIsRefused) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry("Scripts\\a.eds", &size, &e), FILE_OK);
+  archiveCloseEntry(e);
+  EXPECT_EQ(archiveEntryRead(e, size), FILE_ERR_NOT_OPEN);
+  EXPECT_EQ(archiveCloseEntry(e), FILE_ERR_ARGUMENT);
+}
+
+TEST_F(ArchiveTest, The769thOpenFindsNoRecord) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  std::vector<ArchiveOpenEntry*> open;
+  for (int i = 0; i < ARCHIVE_ENTRY_RECORD_COUNT; ++i) {
+    ArchiveOpenEntry* e = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(archiveOpenEntry("Scripts\\a.eds", &size, &e), FILE_OK);
+    open.push_back(e);
+  }
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(archiveOpenEntry("Scripts\\a.eds", &size, &e), FILE_ERR_NO_ENTRY_RECORD);
+  EXPECT_EQ(archiveOpenEntry("Scripts\\missing", &size, &e), FILE_ERR_NO_ENTRY_RECORD);
+  for (ArchiveOpenEntry* o : open) archiveCloseEntry(o);
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+}
+
+TEST_F(ArchiveTest, MagFolderFallback) {
+  pack(fixtureItems(), "Mag/");
+  ASSERT_EQ(mount(true), 1);
+  std::vector<uint8_t> got;
+  EXPECT_EQ(readEntry("Lang\\Strings\\Win32.lang", &got), FILE_OK);
+  EXPECT_EQ(got, fixtureItems()[3].content);
+}
+
+TEST_F(ArchiveTest, NoPackageFailsTheMountAndLeavesNoRecord) {
+  EXPECT_EQ(mount(false), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 0);
+}
+
+TEST_F(ArchiveTest, PasswordFromTheKeyFileBesideThePackage) {
+  archiveSetPassword(nullptr);
+  ASSERT_EQ(unsetenv("PELLMORA_PACKAGE_PASSWORD"), 0);
+  pack(fixtureItems());
+  writeFile(folder + ARCHIVE_FILE_STEM + ".key", textOf(strlen(kPassword), kPassword));
+  ASSERT_EQ(mount(true), 1);
+  std::vector<uint8_t> got;
+  EXPECT_EQ(readEntry("ROMs\\Game.bin", &got), FILE_OK);
+  EXPECT_EQ(got, fixtureItems()[5].content);
+}
+
+TEST_F(ArchiveTest, PasswordFromTheEnvironment) {
+  archiveSetPassword(nullptr);
+  ASSERT_EQ(setenv("PELLMORA_PACKAGE_PASSWORD", kPassword, 1), 0);
+  pack(fixtureItems());
+  ASSERT_EQ(mount(false), 1);
+  std::vector<uint8_t> got;
+  EXPECT_EQ(readEntry("ROMs\\Game.bin", &got), FILE_OK);
+  EXPECT_EQ(got, fixtureItems()[5].content);
+  unsetenv("PELLMORA_PACKAGE_PASSWORD");
+}
+
+// A loose file stands in when no package holds the name.
+TEST_F(ArchiveTest, LooseProjectIniOpensInState2) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::vector<uint8_t> ini = textOf(40, "FULLSCREEN=0\n");
+  writeFile("project.ini", ini);
+  EXPECT_EQ(archiveExists(".\\project.ini"), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry(".\\project.ini", &size, &e), FILE_OK);
+  EXPECT_EQ(e->state, 2);
+  EXPECT_EQ(size, ini.size());
+  // Room for a terminator; a read asked for more than the file holds gets the file.
+  ASSERT_EQ(archiveEntryPrepare(e, size + 1, 16, HEAP_SYSTEM_SLOW), 1);
+  ASSERT_EQ(archiveEntryRead(e, size + 1), FILE_OK);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + size), ini);
+  EXPECT_EQ(archiveCloseEntry(e), 1);
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(ArchiveTest, TerminatorRoomGetsItsOwnBuffer) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry("Scripts\\a.eds", &size, &e), FILE_OK);
+  ASSERT_EQ(archiveEntryPrepare(e, size + 2, 16, HEAP_SYSTEM_SLOW), 1);
+  EXPECT_EQ(e->state, 1);
+  EXPECT_NE(e->data, e->archive->data + e->info->dataOffset);
+  // Asked for more than the entry holds: only the entry's bytes are copied (a read past
+  // contentSize used to run over the next entry and the buffer).
+  ASSERT_EQ(archiveEntryRead(e, size + 5000), FILE_OK);
+  char* text = static_cast<char*>(e->data);
+  text[size] = 0;
+  text[size + 1] = 0;
+  const std::vector<uint8_t> expected = fixtureItems()[0].content;
+  EXPECT_EQ(std::string(text), std::string(expected.begin(), expected.end()));
+  archiveCloseEntry(e);
+}
+
+// A compressed entry prepared with a size below contentSize used to inflate past its
+// buffer; the buffer now holds at least contentSize.
+class ArchiveSmallPrepare : public ArchiveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArchiveSmallPrepare, DecodesWholeContents) {
+  const ArchiveWriterItem it = fixtureItems()[static_cast<size_t>(GetParam())];
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry(it.name.c_str(), &size, &e), FILE_OK);
+  ASSERT_EQ(archiveEntryPrepare(e, 1, 16, HEAP_SYSTEM_SLOW), 1);
+  ASSERT_EQ(archiveEntryRead(e, 1), FILE_OK);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + size), it.content);
+  archiveCloseEntry(e);
+}
+
+// Compressed; encrypted; both.
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveSmallPrepare, ::testing::Values(2, 3, 4));
+
+TEST_F(ArchiveTest, EncryptedEntryDeliversStoredSizeBytes) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry("Lang\\Strings\\Win32.lang", &size, &e), FILE_OK);
+  EXPECT_EQ(e->info->storedSize, 1008u);
+  ASSERT_EQ(archiveEntryPrepare(e, size, 16, HEAP_SYSTEM_SLOW), 1);
+  EXPECT_GE(e->dataCapacity, e->info->storedSize);
+  ASSERT_EQ(archiveEntryRead(e, size), FILE_OK);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + size), fixtureItems()[3].content);
+  // The padding of the last block decrypts to the writer's zeros.
+  EXPECT_EQ(std::vector<uint8_t>(p + size, p + 1008), std::vector<uint8_t>(7, 0));
+  archiveCloseEntry(e);
+}
+
+// The direct pointer used to ignore the alignment asked for.
+TEST_F(ArchiveTest, MisalignedDirectPointerIsCopied) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  for (const ArchiveWriterItem& it : fixtureItems()) {
+    if (it.compress || it.encrypt || it.content.empty()) continue;
+    SCOPED_TRACE(it.name);
+    ArchiveOpenEntry* e = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(archiveOpenEntry(it.name.c_str(), &size, &e), FILE_OK);
+    const uint8_t* direct = e->archive->data + e->info->dataOffset;
+    constexpr uint32_t kAlign = 4096;
+    ASSERT_EQ(archiveEntryPrepare(e, size, kAlign, HEAP_SYSTEM_SLOW), 1);
+    ASSERT_EQ(archiveEntryRead(e, size), FILE_OK);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e->data) % kAlign, 0u);
+    EXPECT_EQ(e->data == direct, reinterpret_cast<uintptr_t>(direct) % kAlign == 0);
+    const uint8_t* p = static_cast<const uint8_t*>(e->data);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + size), it.content);
+    archiveCloseEntry(e);
+  }
+}
+
+TEST_F(ArchiveTest, ClosingAPreloadedEntryFreesOnlyTheRecord) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry("Scripts\\Menus\\Main.EDS", &size, &e), FILE_OK);
+  ASSERT_EQ(archiveEntryPrepare(e, size, 16, HEAP_SYSTEM_SLOW), 1);
+  ASSERT_EQ(archiveEntryRead(e, size), FILE_OK);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(archiveCloseEntry(e), 1);
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+  // The bytes still belong to the archive and stay readable.
+  EXPECT_EQ(std::vector<uint8_t>(p, p + size), fixtureItems()[1].content);
+}
+
+TEST_F(ArchiveTest, ClosingTheFileKeepsTheData) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(false), 1);
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry("Textures\\Big\\IM-Logo.png", &size, &e), FILE_OK);
+  EXPECT_EQ(fileRecordsUsed(), 1);
+  ASSERT_EQ(archiveEntryPrepare(e, size, 16, HEAP_SYSTEM_SLOW), 1);
+  ASSERT_EQ(archiveEntryRead(e, size), FILE_OK);
+  EXPECT_EQ(archiveEntryCloseFile(e), 1);
+  EXPECT_EQ(fileRecordsUsed(), 0);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + size), fixtureItems()[2].content);
+  EXPECT_EQ(archiveCloseEntry(e), 1);
+}
+
+TEST_F(ArchiveTest, WithoutPreloadAThirdOpenWaitsForAFileRecord) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(false), 1);
+  ArchiveOpenEntry* a = nullptr;
+  ArchiveOpenEntry* b = nullptr;
+  ArchiveOpenEntry* c = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(archiveOpenEntry("Scripts\\a.eds", &size, &a), FILE_OK);
+  ASSERT_EQ(archiveOpenEntry("Empty.txt", &size, &b), FILE_OK);
+  EXPECT_EQ(archiveOpenEntry("Fonts\\QuixExt.eff", &size, &c), FILE_ERR_NO_ENTRY_RECORD);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(archiveEntriesUsed(), 2);
+  archiveCloseEntry(a);
+  archiveCloseEntry(b);
+}
+
+TEST_F(ArchiveTest, UnmountReturnsTheRecordAndLookupsFail) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  EXPECT_EQ(archiveRecordsUsed(), 1);
+  EXPECT_EQ(archiveUnloadData(nameHash("AR")), 1);
+  EXPECT_EQ(archiveRecordsUsed(), 1);
+  // Data gone, table still there: entries come from the data file again.
+  std::vector<uint8_t> got;
+  EXPECT_EQ(readEntry("Scripts\\a.eds", &got), FILE_OK);
+  EXPECT_EQ(archiveUnmountToc(nameHash("AR")), 1);
+  EXPECT_EQ(archiveRecordsUsed(), 0);
+  EXPECT_EQ(archiveExists("Scripts\\a.eds"), 0);
+  EXPECT_EQ(archiveUnmountToc(nameHash("AR")), 0);
+  EXPECT_EQ(archiveReleaseMountRequest(nameHash("AR")), 0);
+}
+
+TEST_F(ArchiveTest, WholeEntryAndLocation) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  ArchiveOpenEntry* e = archiveReadWholeEntry(".\\Sounds\\Deep\\Nested\\Music.bank");
+  ASSERT_TRUE(e);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + e->info->contentSize), fixtureItems()[4].content);
+  archiveCloseEntry(e);
+  EXPECT_EQ(archiveReadWholeEntry("nothing.here"), nullptr);
+  uint32_t size = 1;
+  const uint32_t offset = archiveEntryLocation("Fonts\\QuixExt.eff", &size);
+  EXPECT_EQ(size, 17u);
+  EXPECT_EQ(offset % 16, 0u);
+  EXPECT_EQ(archiveEntryLocation("nothing.here", &size), 0u);
+  EXPECT_EQ(size, 0u);
+}
+
+TEST_F(ArchiveTest, EmptyArchiveIsSkippedBySearch) {
+  std::vector<ArchiveWriterItem> none;
+  pack(none);
+  ASSERT_EQ(mount(true), 1);
+  EXPECT_EQ(archiveFindEntry(nameHash("Scripts\\a.eds"), nullptr), nullptr);
+  EXPECT_EQ(archiveExists("Scripts\\a.eds"), 0);
+}
+
+// A table that is itself an entry of a mounted archive makes a nested archive whose
+// entries are read from the parent's data file at the nested data's offset.
+class ArchiveNested : public ArchiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArchiveNested, EntriesReadThroughTheParent) {
+  platformIoSetExecutor(PLATFORM_IO_INLINE);
+  const std::vector<ArchiveWriterItem> inner = {item("Deep\\x.txt", textOf(1000, "inner "), false, false),
+                                                item("Deep\\y.bin", bytesOf(3000, 9), true, true)};
+  ArchiveWriterOutput innerPair;
+  std::string error;
+  ASSERT_TRUE(archiveWriterBuild(inner, kPassword, &innerPair, &error)) << error;
+  std::vector<ArchiveWriterItem> outer = fixtureItems();
+  outer.push_back(item("Inner\\AR_win32.mtc", innerPair.toc, false, false));
+  outer.push_back(item("Inner\\AR_win32.mdf", innerPair.data, false, false));
+  pack(outer);
+  ASSERT_EQ(mount(GetParam()), 1);
+  ASSERT_EQ(archiveMountFolder(".\\Inner\\"), 1);
+  EXPECT_EQ(archiveRecordsUsed(), 2);
+  EXPECT_EQ(fileRecordsUsed(), 0) << "the nested table keeps no file open";
+  for (const ArchiveWriterItem& it : inner) {
+    SCOPED_TRACE(it.name);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(readEntry(it.name, &got), FILE_OK);
+    EXPECT_EQ(got, it.content);
+  }
+  // Both records carry the name "AR": each unload pair takes the first one.
+  for (int i = 0; i < 2; ++i) {
+    archiveUnmountToc(nameHash("AR"));
+    archiveUnloadData(nameHash("AR"));
+  }
+  EXPECT_EQ(archiveRecordsUsed(), 0);
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveNested, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "parentPreloaded" : "parentOnDisk"; });
+
+// Heap 4 in this binary is a 32 MiB arena: a sparse data file or table of almost 4 GiB
+// cannot be given a buffer. The allocations used to go unchecked.
+#if PELLMORA_SYSTEM_HEAP
+#define SKIP_WITHOUT_ARENA() GTEST_SKIP() << "the system heap would try to provide the block"
+#else
+#define SKIP_WITHOUT_ARENA() (void)0
+#endif
+
+TEST_F(ArchiveTest, PreloadWithoutMemoryLeavesEntriesOnDisk) {
+  SKIP_WITHOUT_ARENA();
+  pack(fixtureItems());
+  ASSERT_EQ(truncate((folder + ARCHIVE_FILE_STEM + ".mdf").c_str(), 0xF0000000ll), 0) << errno;
+  ASSERT_EQ(archiveMountFolder(folder.c_str()), 1);
+  EXPECT_EQ(archivePreloadData(nameHash("AR")), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 1);
+  EXPECT_EQ(fileRecordsUsed(), 0);
+  std::vector<uint8_t> got;
+  EXPECT_EQ(readEntry("Scripts\\a.eds", &got), FILE_OK);
+  EXPECT_EQ(got, fixtureItems()[0].content);
+}
+
+TEST_F(ArchiveTest, TableWithoutMemoryFailsTheMount) {
+  SKIP_WITHOUT_ARENA();
+  pack(fixtureItems());
+  ASSERT_EQ(truncate((folder + ARCHIVE_FILE_STEM + ".mtc").c_str(), 0xF0000000ll), 0) << errno;
+  EXPECT_EQ(archiveMountFolder(folder.c_str()), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 0);
+  EXPECT_EQ(fileRecordsUsed(), 0);
+}
+
+TEST_F(ArchiveTest, CodedNestedTableIsRefused) {
+  std::vector<ArchiveWriterItem> outer = fixtureItems();
+  outer.push_back(item("Inner\\AR_win32.mtc", bytesOf(64, 1), true, false));
+  outer.push_back(item("Inner\\AR_win32.mdf", bytesOf(64, 2), false, false));
+  pack(outer);
+  ASSERT_EQ(mount(true), 1);
+  EXPECT_EQ(archiveMountFolder(".\\Inner\\"), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 1);
+}
+
+} // namespace

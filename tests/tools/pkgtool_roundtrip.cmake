@@ -1,0 +1,61 @@
+# pkgtool pack, list and extract round-trip a folder exactly: plain, compressed,
+# encrypted and both; nested folders; mixed-case names; an empty file.
+# Inputs: PKGTOOL (the tool), WORK (a scratch folder).
+file(REMOVE_RECURSE ${WORK})
+set(SRC ${WORK}/src)
+set(OUT ${WORK}/out)
+file(MAKE_DIRECTORY ${SRC}/Scripts/Menus ${SRC}/Lang/Strings ${SRC}/ROMs ${OUT})
+string(REPEAT "pixels and more pixels\n" 4000 big)
+file(WRITE ${SRC}/Scripts/a.eds "group { value 1 }\n")
+file(WRITE ${SRC}/Scripts/Menus/Main.EDS "${big}")
+file(WRITE ${SRC}/Lang/Strings/Win32.lang "strings: 0123456789")
+file(WRITE ${SRC}/ROMs/Game.BIN "${big}${big}")
+file(WRITE ${SRC}/project.ini "FULLSCREEN=0\n")
+file(WRITE ${SRC}/Empty.txt "")
+
+# A password only this test uses, passed through the environment.
+set(ENV{PELLMORA_PACKAGE_PASSWORD} "Roundtrip-1")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(LAST_OUTPUT "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+run(${PKGTOOL} pack ${SRC} ${WORK}/AR_win32 --compress=eds,bin --encrypt=lang,bin)
+run(${PKGTOOL} list ${WORK}/AR_win32)
+set(listing "${LAST_OUTPUT}")
+foreach(expect "z- .*Scripts\\\\Menus\\\\Main.EDS" "ze .*ROMs\\\\Game.BIN" "-e .*Lang\\\\Strings\\\\Win32.lang"
+               "-- .*project.ini" "-- .*offset [0-9]+ size 0 .*Empty.txt")
+  if(NOT listing MATCHES "${expect}")
+    message(FATAL_ERROR "listing lacks ${expect}:\n${listing}")
+  endif()
+endforeach()
+if(listing MATCHES "Roundtrip-1")
+  message(FATAL_ERROR "the password reached the output")
+endif()
+
+run(${PKGTOOL} extract ${WORK}/AR_win32 ${OUT})
+file(GLOB_RECURSE want RELATIVE ${SRC} ${SRC}/*)
+file(GLOB_RECURSE got RELATIVE ${OUT} ${OUT}/*)
+list(SORT want)
+list(SORT got)
+if(NOT want STREQUAL got)
+  message(FATAL_ERROR "extracted files differ: ${got} vs ${want}")
+endif()
+foreach(f ${want})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SRC}/${f} ${OUT}/${f} RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "${f} differs after the round trip")
+  endif()
+endforeach()
+
+# Without the password the encrypted entries cannot be extracted.
+unset(ENV{PELLMORA_PACKAGE_PASSWORD})
+execute_process(COMMAND ${PKGTOOL} extract ${WORK}/AR_win32 ${WORK}/nopw RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "extract without the password succeeded")
+endif()
+file(REMOVE_RECURSE ${WORK})
