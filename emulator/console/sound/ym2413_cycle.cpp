@@ -433,7 +433,7 @@ void ym2413CycSanitise(Ym2413CycleState* s) {
   s->pending &= 1;
   if (!isChannelRegister(s->pendingAddress)) s->pending = 0;
   s->amCounter &= 63;
-  s->amPosition %= 210;
+  s->amPosition %= YM2413_AM_STEPS;
   s->vibCounter &= 1023;
   s->vibPhase &= 7;
   s->noise &= 0x7FFFFF;
