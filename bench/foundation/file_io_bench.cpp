@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/files/file.h"
+#include "bench/foundation/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 #include "platform/io_internal.h"
 
@@ -68,13 +69,11 @@ BENCHMARK(BM_PlainPread)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (!memStartUp(64u << 20, 4u << 20)) return 1;
-  filePoolInit();
-  makeFile();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::remove(g_path.c_str());
-  memShutDown();
-  return 0;
+  return runBenchmarksWithMemory(
+      argc, argv, 64u << 20, 4u << 20,
+      [] {
+        filePoolInit();
+        makeFile();
+      },
+      [] { std::remove(g_path.c_str()); });
 }

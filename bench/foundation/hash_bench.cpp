@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/containers/hash_map.h"
+#include "bench/foundation/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 
 namespace {
@@ -43,12 +44,4 @@ BENCHMARK(hashMapFindAtLoad)->Arg(25)->Arg(50)->Arg(90);
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!memStartUp(64u << 20, 1u << 20)) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  memShutDown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithMemory(argc, argv, 64u << 20, 1u << 20); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/memory/allocator.h"
+#include "bench/foundation/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 #include "platform/virtual_memory.h"
 
@@ -95,12 +96,4 @@ BENCHMARK(allocatorPairs);
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!memStartUp(256u << 20, 16u << 20)) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  memShutDown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithMemory(argc, argv, 256u << 20, 16u << 20); }

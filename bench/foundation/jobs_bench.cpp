@@ -7,6 +7,7 @@
 
 #include "foundation/concurrency/jobs.h"
 #include "foundation/concurrency/jobs_internal.h"
+#include "bench/foundation/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 
 namespace {
@@ -73,11 +74,4 @@ BENCHMARK_REGISTER_F(JobsBench, IdlePump)->RangeMultiplier(2)->Range(1, 16);
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!memStartUp(64u << 20, 4u << 20)) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  memShutDown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithMemory(argc, argv, 64u << 20, 4u << 20); }

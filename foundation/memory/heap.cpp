@@ -242,6 +242,21 @@ int32_t heapGetStats(int32_t index, HeapStats* out) {
   return 1;
 }
 
+namespace {
+
+// Undoes the start-up's first half: heap 0 unregistered and rebuilt empty, its arena
+// unmapped, the allocator lock released and memory marked down.
+void releaseHeapZero() {
+  heapUnregister(HEAP_HW_FAST);
+  g_heap0.~ClHeapAllocator();
+  new (&g_heap0) ClHeapAllocator();
+  unmapLive(0, g_arena, g_arenaBytes);
+  lockRelease(&g_allocatorLock);
+  g_memoryUp.store(0);
+}
+
+} // namespace
+
 int32_t memStartUp(size_t arenaBytes, size_t audioBytes) {
   if (g_memoryUp.load()) return 0;
   lockPoolEnsureInit();
@@ -267,12 +282,7 @@ int32_t memStartUp(size_t arenaBytes, size_t audioBytes) {
   setSlot(HEAP_HW_FAST, &g_heap0, "HW-Fast");
 
   if (!heapSetUp(audioBytes)) {
-    heapUnregister(HEAP_HW_FAST);
-    g_heap0.~ClHeapAllocator();
-    new (&g_heap0) ClHeapAllocator();
-    unmapLive(0, g_arena, g_arenaBytes);
-    lockRelease(&g_allocatorLock);
-    g_memoryUp.store(0);
+    releaseHeapZero();
     return 0;
   }
   g_heap3->flush();
@@ -285,12 +295,7 @@ void memShutDown() {
   g_routeNew.store(0);
   if (g_heap3) g_heap3->flush();
   heapTearDown();
-  heapUnregister(HEAP_HW_FAST);
-  g_heap0.~ClHeapAllocator();
-  new (&g_heap0) ClHeapAllocator();
-  unmapLive(0, g_arena, g_arenaBytes);
-  lockRelease(&g_allocatorLock);
-  g_memoryUp.store(0);
+  releaseHeapZero();
 }
 
 int32_t memIsUp() { return g_memoryUp.load(); }

@@ -120,25 +120,38 @@ INSTANTIATE_TEST_SUITE_P(Alignments, GenericAlignment,
                          testing::Values(AlignCase{1, 16}, AlignCase{16, 16}, AlignCase{32, 32}, AlignCase{48, 64},
                                          AlignCase{100, 128}, AlignCase{4096, 4096}, AlignCase{3000, 4096}));
 
-TEST(GenericAllocator, AlignmentSixteenIsPlainAllocate) {
+// Two general allocators, each over its own mapped block.
+class TwoGenericHeaps : public testing::Test {
+protected:
   static constexpr size_t kBytes = 1u << 20;
-  void* b1 = platformVirtualAlloc(kBytes);
-  void* b2 = platformVirtualAlloc(kBytes);
+  void SetUp() override {
+    b1 = platformVirtualAlloc(kBytes);
+    b2 = platformVirtualAlloc(kBytes);
+    ASSERT_NE(b1, nullptr);
+    ASSERT_NE(b2, nullptr);
+    ASSERT_EQ(a1.init(b1, kBytes), 1);
+    ASSERT_EQ(a2.init(b2, kBytes), 1);
+  }
+  void TearDown() override {
+    for (ClGenericMemoryAllocator* a : {&a1, &a2}) {
+      a->~ClGenericMemoryAllocator();
+      new (a) ClGenericMemoryAllocator();
+    }
+    platformVirtualFree(b1, kBytes);
+    platformVirtualFree(b2, kBytes);
+  }
+  void* b1 = nullptr;
+  void* b2 = nullptr;
   ClGenericMemoryAllocator a1, a2;
-  ASSERT_EQ(a1.init(b1, kBytes), 1);
-  ASSERT_EQ(a2.init(b2, kBytes), 1);
+};
+
+TEST_F(TwoGenericHeaps, AlignmentSixteenIsPlainAllocate) {
   for (size_t n : {1, 16, 17, 300, 4000}) {
     const auto p1 = static_cast<char*>(a1.allocate(n)) - static_cast<char*>(b1);
     const auto p2 = static_cast<char*>(a2.allocateAligned(n, 16)) - static_cast<char*>(b2);
     EXPECT_EQ(p1, p2) << "size " << n;
   }
   EXPECT_EQ(statsOf(a1), statsOf(a2));
-  a1.~ClGenericMemoryAllocator();
-  a2.~ClGenericMemoryAllocator();
-  new (&a1) ClGenericMemoryAllocator();
-  new (&a2) ClGenericMemoryAllocator();
-  platformVirtualFree(b1, kBytes);
-  platformVirtualFree(b2, kBytes);
 }
 
 TEST_F(GenericHeap, ImpossibleRequestsReturnNull) {
@@ -191,21 +204,11 @@ TEST_F(GenericHeap, ForeignInteriorAndDoubleFreesChangeNothing) {
   EXPECT_EQ(statsOf(heap), fresh);
 }
 
-TEST(GenericAllocator, FreeReachesTheOwnerThroughAnotherAllocator) {
-  static constexpr size_t kBytes = 1u << 20;
-  void* b1 = platformVirtualAlloc(kBytes);
-  void* b2 = platformVirtualAlloc(kBytes);
-  {
-    ClGenericMemoryAllocator a1, a2;
-    ASSERT_EQ(a1.init(b1, kBytes), 1);
-    ASSERT_EQ(a2.init(b2, kBytes), 1);
-    const HeapStats fresh1 = statsOf(a1);
-    void* p = a1.allocate(100);
-    a2.free(p); // the owner word after the chunk names a1
-    EXPECT_EQ(statsOf(a1), fresh1);
-  }
-  platformVirtualFree(b1, kBytes);
-  platformVirtualFree(b2, kBytes);
+TEST_F(TwoGenericHeaps, FreeReachesTheOwnerThroughAnotherAllocator) {
+  const HeapStats fresh1 = statsOf(a1);
+  void* p = a1.allocate(100);
+  a2.free(p); // the owner word after the chunk names a1
+  EXPECT_EQ(statsOf(a1), fresh1);
 }
 
 TEST(GenericAllocator, RefusedBlockReportsFailureAndStaysInert) {

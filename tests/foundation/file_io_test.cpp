@@ -35,15 +35,8 @@ std::vector<uint8_t> pattern(size_t n) {
   return v;
 }
 
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 struct Messages {
   int count = 0;
@@ -86,7 +79,7 @@ public:
   }
   std::string file(const std::string& name, size_t bytes) {
     std::string p = dir + "/" + name;
-    writeBytes(p, pattern(bytes));
+    writeFileBytes(p, pattern(bytes));
     return p;
   }
   std::string dir;
@@ -154,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"path767",
                  [](FileLayer&, const std::string& d) {
                    std::string p = pathOfLength(d, 767);
-                   writeBytes(p, pattern(10));
+                   writeFileBytes(p, pattern(10));
                    return openAndClose(p);
                  },
                  FILE_OK},
@@ -317,7 +310,7 @@ TEST_P(FileChains, PiecesLandBackToBackAndDoneRunsInTheIssuersAlertableSleep) {
   EXPECT_TRUE(log.doneInSleep);
   EXPECT_EQ(log.doneThread, platformThreadCurrentId());
   EXPECT_EQ(platformIoReadsIssued(), c.pieces);
-  const std::vector<uint8_t> whole = readBytes(p);
+  const std::vector<uint8_t> whole = readFileBytes(p);
   EXPECT_EQ(0, memcmp(buf.data(), whole.data() + offset, c.size));
   EXPECT_EQ(r->chunksLeft, -1);
   EXPECT_EQ(r->doneCallback, nullptr);
@@ -418,7 +411,7 @@ TEST_F(FileLayer, ReadWaitFillsALargeBufferAndFailsOnAnInjectedPiece) {
   ASSERT_EQ(fileOpen(p.c_str(), &size, &r), FILE_OK);
   std::vector<uint8_t> buf(size);
   ASSERT_EQ(fileReadWait(r, 0, size, buf.data()), FILE_OK);
-  EXPECT_EQ(buf, readBytes(p));
+  EXPECT_EQ(buf, readFileBytes(p));
   platformIoInjectFault(1, EIO, 0);
   // Before: completion errors were not reported and the wait returned success.
   EXPECT_EQ(fileReadWait(r, 0, size, buf.data()), FILE_ERR_READ);
@@ -464,7 +457,7 @@ TEST_F(FileLayer, WriteWholeReplacesAtomically) {
   std::string p = file("USR-DATA", 2000);
   const std::vector<uint8_t> fresh(500, 0x42);
   ASSERT_EQ(fileWriteWhole(p.c_str(), fresh.data(), 500), FILE_OK);
-  EXPECT_EQ(readBytes(p), fresh);
+  EXPECT_EQ(readFileBytes(p), fresh);
   size_t entries = 0;
   for (auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries, 1u); // no temporary left behind
@@ -473,7 +466,7 @@ TEST_F(FileLayer, WriteWholeReplacesAtomically) {
   const std::vector<uint8_t> lost(700, 0x17);
   EXPECT_EQ(fileWriteWhole(p.c_str(), lost.data(), 700), FILE_ERR_WRITE);
   platformFileSyscallsReset();
-  EXPECT_EQ(readBytes(p), fresh);
+  EXPECT_EQ(readFileBytes(p), fresh);
   entries = 0;
   for (auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries, 1u);

@@ -7,6 +7,7 @@
 
 #include "foundation/memory/allocator.h"
 #include "foundation/memory/heap_internal.h"
+#include "platform/fatal.h"
 
 namespace {
 
@@ -112,6 +113,38 @@ TEST(GlobalNew, DeleteAfterTearDownDoesNotCrash) {
         // Skip the exit-time destructors: GoogleTest's own objects made while memory was
         // up lived in the arena that was just released.
         std::_Exit(foreign && !memIsUp() ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Heap 3 does not exist yet while a start-up is under way, nor after one that failed:
+// new must keep going to malloc until heap 3 is registered (memory being "up" is not
+// enough), so a fatal message hook that allocates still gets a block.
+int g_hookCalls = 0;
+bool g_hookBlockForeign = false;
+void allocatingHook(const char*, const char*) {
+  ++g_hookCalls;
+  int* p = escape(new int(3));
+  g_hookBlockForeign = heapAddressKind(p) == HEAP_ADDRESS_FOREIGN;
+  delete p;
+}
+
+TEST(GlobalNew, StartUpUnderWayOrFailedKeepsNewOnMalloc) {
+  REQUIRE_REPLACEMENT();
+  EXPECT_EXIT(
+      {
+        memShutDown();
+        platformSetFatalHook(allocatingHook);
+        // The arena cannot be mapped: the hook runs in the middle of the start-up.
+        if (memStartUp(~size_t(0) - 4095, kAudio) != 0) std::_Exit(2);
+        if (g_hookCalls != 1 || !g_hookBlockForeign) std::_Exit(3);
+        // Heap 0 comes up but is too small to carve heap 3 from.
+        if (memStartUp(256, kAudio) != 0) std::_Exit(4);
+        if (heapRoutesNew()) std::_Exit(5);
+        int* after = escape(new int(4));
+        const bool foreign = heapAddressKind(after) == HEAP_ADDRESS_FOREIGN;
+        delete after;
+        std::_Exit(foreign && !memIsUp() ? 0 : 6);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -223,6 +223,20 @@ TEST(HeapRegistryDown, StartUpRefusesAnArenaTooSmallForHeapThree) {
   for (int32_t i = 0; i < HEAP_COUNT; ++i) EXPECT_EQ(heapGetSlot(i)->registered, 0) << i;
 }
 
+// The allocator lock is made before any heap: with no lock left the start-up stops
+// before registering or mapping anything, instead of running its heaps unlocked.
+TEST(HeapRegistryDown, NoLockLeftRefusesStartUpBeforeAnyHeapExists) {
+  std::vector<PlatformMutex*> locks(static_cast<size_t>(LOCK_POOL_CAPACITY - lockPoolUsed()), nullptr);
+  for (PlatformMutex*& l : locks) ASSERT_EQ(lockCreate(&l), 1);
+  EXPECT_EQ(memStartUp(kArena, kAudio), 0);
+  EXPECT_EQ(memIsUp(), 0);
+  EXPECT_EQ(heapAllocatorLock(), nullptr);
+  for (int32_t i = 0; i < HEAP_COUNT; ++i) EXPECT_EQ(heapGetSlot(i)->registered, 0) << i;
+  for (PlatformMutex*& l : locks) ASSERT_EQ(lockRelease(&l), 1);
+  ASSERT_EQ(memStartUp(kArena, kAudio), 1) << "a lock back in the pool lets memory come up";
+  memShutDown();
+}
+
 TEST(HeapRegistryDown, LargestFreeRangeSeesANewMappingsHole) {
   const uint64_t before = memLargestFreeRange();
   EXPECT_GT(before, uint64_t(1) << 32) << "a 64-bit process has terabytes of free address space";

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,15 +26,8 @@ std::vector<uint8_t> pattern(size_t n) {
   return v;
 }
 
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 class PlatformFiles : public ::testing::Test {
 protected:
@@ -101,10 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlatformFiles, WriteWholeReplacesAndLeavesNoTemporary) {
   const std::string target = dir + "/save.bin";
-  writeBytes(target, pattern(5000));
+  writeFileBytes(target, pattern(5000));
   const std::vector<uint8_t> fresh(300, 0x5A);
   ASSERT_EQ(platformFileWriteWhole(enginePath("save.bin").c_str(), fresh.data(), 300), 1);
-  EXPECT_EQ(readBytes(target), fresh);
+  EXPECT_EQ(readFileBytes(target), fresh);
   EXPECT_EQ(entriesInDir(), 1u);
 }
 
@@ -134,13 +126,13 @@ class PlatformWriteFaults : public PlatformFiles, public ::testing::WithParamInt
 TEST_P(PlatformWriteFaults, FailureKeepsTheOldFileWhole) {
   const std::string target = dir + "/save.bin";
   const std::vector<uint8_t> old = pattern(4096);
-  writeBytes(target, old);
+  writeFileBytes(target, old);
   GetParam().install(platformFileSyscalls());
   const std::vector<uint8_t> fresh(100, 1);
   EXPECT_EQ(platformFileWriteWhole(target.c_str(), fresh.data(), 100), 0);
   EXPECT_EQ(platformLastError(), GetParam().error);
   platformFileSyscallsReset();
-  EXPECT_EQ(readBytes(target), old);
+  EXPECT_EQ(readFileBytes(target), old);
   EXPECT_EQ(entriesInDir(), 1u); // the temporary is gone
 }
 
@@ -157,7 +149,7 @@ TEST_F(PlatformFiles, ShortWritesAreContinuedUntilEveryByteIsIn) {
   platformFileSyscalls()->write = shortWrite;
   const std::vector<uint8_t> fresh = pattern(1000);
   ASSERT_EQ(platformFileWriteWhole((dir + "/s.bin").c_str(), fresh.data(), 1000), 1);
-  EXPECT_EQ(readBytes(dir + "/s.bin"), fresh);
+  EXPECT_EQ(readFileBytes(dir + "/s.bin"), fresh);
 }
 
 TEST_F(PlatformFiles, WriteIntoMissingFolderFails) {
@@ -176,7 +168,7 @@ TEST_F(PlatformFiles, CreatesANestedChain) {
 }
 
 TEST_F(PlatformFiles, ChainThroughAFileFails) {
-  writeBytes(dir + "/f", pattern(3));
+  writeFileBytes(dir + "/f", pattern(3));
   EXPECT_EQ(platformCreateDirectoryChain((dir + "/f/sub").c_str()), 0);
   EXPECT_EQ(platformLastError(), static_cast<uint32_t>(ENOTDIR));
   EXPECT_EQ(platformIsDirectory((dir + "/f").c_str()), 0);
@@ -213,7 +205,7 @@ protected:
     PlatformFiles::SetUp();
     platformIoSetExecutor(GetParam());
     data = pattern(10000);
-    writeBytes(dir + "/data.bin", data);
+    writeFileBytes(dir + "/data.bin", data);
     fd = platformFileOpenRead(enginePath("data.bin").c_str());
     ASSERT_GE(fd, 0);
   }

@@ -1,7 +1,9 @@
 // Shared helpers for the test binaries.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,5 +14,11 @@ std::string testDataDir();
 
 // A fresh, empty scratch folder for one test (removed again by the caller or at exit).
 std::string makeScratchDir(const char* tag);
+
+// Whole-file helpers for tests that prepare or inspect files in a scratch folder.
+// writeFileBytes replaces the file and returns false when it could not be written;
+// readFileBytes returns the empty vector for a missing file.
+bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readFileBytes(const std::string& path);
 
 } // namespace testsupport

@@ -56,7 +56,8 @@ bool readScript(const char* path, std::vector<ScriptWrite>& writes) {
       break;
     }
     if (char* hash = std::strchr(line, '#')) *hash = '\0';
-    char a[64], b[64], c[64], d[64];
+    // Empty texts for the fields a short line leaves unread, so none is read uninitialised.
+    char a[64] = "", b[64] = "", c[64] = "", d[64] = "";
     const int n = std::sscanf(line, "%63s %63s %63s %63s", a, b, c, d);
     if (n <= 0) continue;
     long frame = 0, time = 0, value = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "emulator/console/z80/z80_internal.h"
+#include "tools/z80test/z80_flat_ram.h"
 
 namespace z80cpm {
 
@@ -13,13 +14,8 @@ namespace {
 constexpr uint16_t kBdos = 0x0005;
 constexpr uint8_t kTrapPort = 0xFF;
 
-uint8_t gMem[65536];
+using z80flat::ram;
 std::string* gOut = nullptr;
-
-uint8_t memRead(uint16_t a) { return gMem[a]; }
-void memWrite(uint16_t a, uint8_t v) { gMem[a] = v; }
-uint8_t portRead(uint16_t) { return 0xFF; }
-uint32_t ack(uint32_t) { return 0xFFFFFFFFu; }
 
 void portWrite(uint16_t port, uint8_t) {
   const emu::Z80State& s = emu::z80State;
@@ -32,8 +28,8 @@ void portWrite(uint16_t port, uint8_t) {
     // Bounded: a string without '$' stops after one pass over memory.
     uint32_t a = s.de;
     for (uint32_t n = 0; n < 65536; ++n, a = (a + 1) & 0xFFFF) {
-      if (gMem[a] == '$') break;
-      gOut->push_back(char(gMem[a]));
+      if (ram[a] == '$') break;
+      gOut->push_back(char(ram[a]));
     }
   }
 }
@@ -42,18 +38,13 @@ void portWrite(uint16_t port, uint8_t) {
 
 int z80CpmRun(const uint8_t* program, size_t size, uint64_t maxInstructions, std::string& output) {
   if (!program || size == 0 || size > Z80CPM_MAX_PROGRAM) return Z80CPM_BAD_PROGRAM;
-  std::memset(gMem, 0, sizeof gMem);
-  std::memcpy(gMem + 0x0100, program, size);
+  std::memset(ram, 0, sizeof ram);
+  std::memcpy(ram + 0x0100, program, size);
   const uint8_t trap[] = {0xD3, kTrapPort, 0xC9};  // OUT (0xFF),A; RET
-  std::memcpy(gMem + kBdos, trap, sizeof trap);
-  gMem[0x0000] = 0x76;  // HALT, never reached: the run stops at pc = 0
+  std::memcpy(ram + kBdos, trap, sizeof trap);
+  ram[0x0000] = 0x76;  // HALT, never reached: the run stops at pc = 0
 
-  emu::z80Init(ack);
-  emu::z80Bus.memRead = memRead;
-  emu::z80Bus.memWrite = memWrite;
-  emu::z80Bus.portRead = portRead;
-  emu::z80Bus.portWrite = portWrite;
-  for (int k = 0; k < 64; ++k) emu::z80Bus.readPages[k] = gMem + k * 1024;
+  z80flat::attach(nullptr, portWrite);
   gOut = &output;
 
   emu::Z80State& s = emu::z80State;

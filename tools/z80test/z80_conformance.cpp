@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "emulator/console/z80/z80_internal.h"
+#include "tools/z80test/z80_flat_ram.h"
 
 namespace z80conf {
 
@@ -49,8 +50,8 @@ bool readGz(const std::string& path, std::string& out, std::string& error) {
   return true;
 }
 
-// Flat test machine.
-uint8_t gMem[65536];
+uint8_t (&gMem)[65536] = z80flat::ram;
+// Port traffic: reads answered from the vector in order, writes recorded.
 struct PortEvent {
   uint16_t port;
   uint8_t value;
@@ -59,8 +60,6 @@ std::deque<PortEvent> gPortReads;  // expected reads, in order
 std::vector<PortEvent> gPortWrites;
 bool gPortReadBad = false;          // a read at another port than listed, or one too many
 
-uint8_t memRead(uint16_t a) { return gMem[a]; }
-void memWrite(uint16_t a, uint8_t v) { gMem[a] = v; }
 uint8_t portRead(uint16_t p) {
   if (gPortReads.empty()) {
     gPortReadBad = true;
@@ -72,7 +71,6 @@ uint8_t portRead(uint16_t p) {
   return e.value;
 }
 void portWrite(uint16_t p, uint8_t v) { gPortWrites.push_back({p, v}); }
-uint32_t ack(uint32_t) { return 0xFFFFFFFFu; }
 
 // Range-checked field access; false when absent, of the wrong type or out of range.
 bool getU(const json& o, const char* key, uint32_t max, uint32_t& out) {
@@ -294,12 +292,7 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
     return res;
   }
   OpKey key = parseName(path);
-  emu::z80Init(ack);
-  emu::z80Bus.memRead = memRead;
-  emu::z80Bus.memWrite = memWrite;
-  emu::z80Bus.portRead = portRead;
-  emu::z80Bus.portWrite = portWrite;
-  for (int k = 0; k < 64; ++k) emu::z80Bus.readPages[k] = gMem + k * 1024;
+  z80flat::attach(portRead, portWrite);
 
   for (const json& t : doc) {
     if (maxTests && res.tests >= maxTests) break;

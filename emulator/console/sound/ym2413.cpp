@@ -12,6 +12,8 @@
 // and every phase and the noise register advance.
 #include "emulator/console/sound/ym2413_internal.h"
 
+#include "emulator/console/sound/ym2413_chip_tables.h"
+
 #include "emulator/console/sound/sound.h"
 
 #include <cmath>
@@ -71,15 +73,6 @@ constexpr auto buildKsl() {
 }
 constexpr auto kKsl = buildKsl();
 
-constexpr uint8_t kMultiple[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
-
-constexpr uint8_t kEnvIncrement[15][8] = {
-    {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1},
-    {0, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2},
-    {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2},
-    {2, 2, 2, 4, 2, 2, 2, 4}, {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
-    {4, 4, 4, 4, 4, 4, 4, 4}, {8, 8, 8, 8, 8, 8, 8, 8}, {0, 0, 0, 0, 0, 0, 0, 0}};
-
 struct RateTables {
   uint8_t row[96];
   uint8_t shift[96];
@@ -105,21 +98,7 @@ constexpr RateTables buildRates() {
 }
 constexpr RateTables kRates = buildRates();
 
-constexpr auto buildAm() {
-  struct T { uint8_t v[210]; } t{};
-  int n = 0;
-  for (int i = 0; i < 7; ++i) t.v[n++] = 0;
-  for (int v = 1; v <= 25; ++v)
-    for (int i = 0; i < 4; ++i) t.v[n++] = static_cast<uint8_t>(v);
-  for (int i = 0; i < 3; ++i) t.v[n++] = 26;
-  for (int v = 25; v >= 1; --v)
-    for (int i = 0; i < 4; ++i) t.v[n++] = static_cast<uint8_t>(v);
-  return t;
-}
-constexpr auto kAm = buildAm();
-static_assert(kAm.v[209] == 1 && kAm.v[6] == 0 && kAm.v[107] == 26);
-
-constexpr uint32_t kAmWrap = 210u << 24;
+constexpr uint32_t kAmWrap = static_cast<uint32_t>(YM2413_AM_STEPS) << 24;
 
 void buildTables() {
   for (int x = 0; x < 256; ++x) {
@@ -184,7 +163,7 @@ void loadInstrument(uint32_t ch, uint32_t inst) {
     o.vibOn = (r >> 6) & 1;
     o.egType = (r >> 5) & 1;
     o.ksrShift = (r & 0x10) ? 0 : 2;
-    o.mul = kMultiple[r & 15];
+    o.mul = ym2413Multiple[r & 15];
     o.attackRate = b[4 + k] >> 4;
     o.decayRate = b[4 + k] & 15;
     o.sustainLevel = static_cast<uint32_t>(b[6 + k] >> 4) * 8;
@@ -329,7 +308,7 @@ void envelopeStep(Ym2413Channel& c, Ym2413Operator& o, bool carrier, uint32_t co
     o.rateShift = kRates.shift[idx];
     o.rateRow = kRates.row[idx] * 8u;
     if ((counter & ((1u << o.rateShift) - 1)) == 0)
-      inc = kEnvIncrement[kRates.row[idx]][(counter >> o.rateShift) & 7];
+      inc = ym2413EnvIncrement[kRates.row[idx]][(counter >> o.rateShift) & 7];
   } else {
     o.rateIndex = OPLL_NO_RATE;
   }
@@ -432,7 +411,7 @@ void ym2413Update(FmSample* out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     s.lfoAmPhase += s.lfoAmIncrement;
     if (s.lfoAmPhase >= kAmWrap) s.lfoAmPhase -= kAmWrap;
-    const uint32_t am = kAm.v[(s.lfoAmPhase >> 24) % 210] >> 1;  // 0.1875 dB steps
+    const uint32_t am = ym2413AmPattern.v[(s.lfoAmPhase >> 24) % YM2413_AM_STEPS] >> 1;  // 0.1875 dB steps
     s.lfoPmPhase += s.lfoPmIncrement;
     const uint32_t pmStep = (s.lfoPmPhase >> 24) & 7;
 

@@ -8,6 +8,8 @@
 // [SECTION] Unit and state restore
 #include "emulator/console/sound/ym2413_cycle_internal.h"
 
+#include "emulator/console/sound/ym2413_chip_tables.h"
+
 #include "emulator/console/sound/sound.h"
 
 #include <cmath>
@@ -45,31 +47,7 @@ const Ym2413CyclePatch ym2413CycPatches[18] = {
 
 namespace {
 
-constexpr uint8_t kMultiple[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 constexpr uint8_t kKslRom[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
-
-// Envelope increments: rows 0-3 for the slow rates (one step per 2^shift samples in an
-// 8-step pattern), 4-12 for the fast ones, 13 all 8 (unused), 14 none.
-constexpr uint8_t kEnvIncrement[15][8] = {
-    {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1},
-    {0, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2},
-    {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2},
-    {2, 2, 2, 4, 2, 2, 2, 4}, {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
-    {4, 4, 4, 4, 4, 4, 4, 4}, {8, 8, 8, 8, 8, 8, 8, 8}, {0, 0, 0, 0, 0, 0, 0, 0}};
-
-// AM depth pattern: 210 steps of 64 samples, 0-26 in 0.1875 dB.
-constexpr auto buildAm() {
-  struct T { uint8_t v[210]; } t{};
-  int n = 0;
-  for (int i = 0; i < 7; ++i) t.v[n++] = 0;
-  for (int v = 1; v <= 25; ++v)
-    for (int i = 0; i < 4; ++i) t.v[n++] = static_cast<uint8_t>(v);
-  for (int i = 0; i < 3; ++i) t.v[n++] = 26;
-  for (int v = 25; v >= 1; --v)
-    for (int i = 0; i < 4; ++i) t.v[n++] = static_cast<uint8_t>(v);
-  return t;
-}
-constexpr auto kAm = buildAm();
 
 struct Roms {
   uint16_t logSine[256];
@@ -191,7 +169,7 @@ uint32_t phaseIncrement(const Ym2413CycleState* s, uint32_t ch, const Ym2413Cycl
     if (sh > 0) base += base >> sh;
     if (sh < 0) base -= base >> -sh;
   }
-  return (static_cast<uint32_t>(base) * kMultiple[p.mul[k] & 15]) >> 1;
+  return (static_cast<uint32_t>(base) * ym2413Multiple[p.mul[k] & 15]) >> 1;
 }
 
 uint32_t keyScaleLevel(const Ym2413CycleState* s, uint32_t ch, uint8_t ksl) {
@@ -260,7 +238,7 @@ void envelope(Ym2413CycleState* s, uint32_t slot, uint32_t ch, const Ym2413Cycle
       shift = 0;
     }
     const uint32_t c = s->egCounter;
-    if ((c & ((1u << shift) - 1)) == 0) inc = kEnvIncrement[row][(c >> shift) & 7];
+    if ((c & ((1u << shift) - 1)) == 0) inc = ym2413EnvIncrement[row][(c >> shift) & 7];
   }
   switch (s->egState[slot]) {
     case OPLLC_EG_DAMP:
@@ -325,7 +303,7 @@ void operatorStage(Ym2413CycleState* s, uint32_t slot) {
   } else {
     tl = static_cast<uint32_t>(p.tl & 0x3F) * 2;
   }
-  const uint32_t am = p.am[k] ? (kAm.v[s->amPosition % 210] >> 1) : 0;
+  const uint32_t am = p.am[k] ? (ym2413AmPattern.v[s->amPosition % YM2413_AM_STEPS] >> 1) : 0;
   uint32_t att = s->egLevel[slot] + tl + s->kslValue[slot] + am;
   if (att > 127) att = 127;
   s->egOutput = static_cast<uint8_t>(att);
@@ -376,7 +354,7 @@ void operatorStage(Ym2413CycleState* s, uint32_t slot) {
 void endOfSample(Ym2413CycleState* s) {
   if (++s->amCounter >= 64) {
     s->amCounter = 0;
-    s->amPosition = static_cast<uint16_t>((s->amPosition + 1) % 210);
+    s->amPosition = static_cast<uint16_t>((s->amPosition + 1) % YM2413_AM_STEPS);
   }
   if (++s->vibCounter >= 1024) {
     s->vibCounter = 0;
@@ -455,7 +433,7 @@ void ym2413CycSanitise(Ym2413CycleState* s) {
   s->pending &= 1;
   if (!isChannelRegister(s->pendingAddress)) s->pending = 0;
   s->amCounter &= 63;
-  s->amPosition %= 210;
+  s->amPosition %= YM2413_AM_STEPS;
   s->vibCounter &= 1023;
   s->vibPhase &= 7;
   s->noise &= 0x7FFFFF;

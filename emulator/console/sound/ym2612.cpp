@@ -709,6 +709,21 @@ void ymAdvancePhases(int ch) {
   for (Ym2612Operator& o : c.op) o.phase += static_cast<uint32_t>(o.phaseIncrement);
 }
 
+// Decay and sustain climb alike: an SSG operator four steps at a time up to half scale,
+// a plain one a step at a time up to `ceiling`.
+inline void ymEnvClimb(Ym2612Operator& o, int32_t inc, int32_t ceiling) {
+  if (o.ssg & 8) {
+    if (o.volume < 0x200) {
+      o.volume += 4 * inc;
+      ymEnvOutputSsg(o);
+    }
+  } else {
+    o.volume += inc;
+    if (o.volume > ceiling) o.volume = ceiling;
+    ymEnvOutputPlain(o);
+  }
+}
+
 inline void ymEnvelopeStep(Ym2612Operator& o, uint32_t counter) {
   uint8_t shift;
   uint8_t row;
@@ -731,28 +746,11 @@ inline void ymEnvelopeStep(Ym2612Operator& o, uint32_t counter) {
       ymEnvOutputSsg(o);
       break;
     case YM_ENV_DECAY:
-      if (o.ssg & 8) {
-        if (o.volume < 0x200) {
-          o.volume += 4 * inc;
-          ymEnvOutputSsg(o);
-        }
-      } else {
-        o.volume += inc;
-        ymEnvOutputPlain(o);
-      }
+      ymEnvClimb(o, inc, INT32_MAX);
       if (o.volume >= static_cast<int32_t>(o.sustainLevel)) o.envState = YM_ENV_SUSTAIN;
       break;
     case YM_ENV_SUSTAIN:
-      if (o.ssg & 8) {
-        if (o.volume < 0x200) {
-          o.volume += 4 * inc;
-          ymEnvOutputSsg(o);
-        }
-      } else {
-        o.volume += inc;
-        if (o.volume > 1023) o.volume = 1023;
-        ymEnvOutputPlain(o);
-      }
+      ymEnvClimb(o, inc, 1023);
       break;
     case YM_ENV_RELEASE:
       if (o.ssg & 8) {

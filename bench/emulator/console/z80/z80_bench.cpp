@@ -6,15 +6,11 @@
 #include <cstring>
 
 #include "emulator/console/z80/z80_internal.h"
+#include "tools/z80test/z80_flat_ram.h"
 
 namespace {
 
-uint8_t gMem[65536];
-uint8_t memRead(uint16_t a) { return gMem[a]; }
-void memWrite(uint16_t a, uint8_t v) { gMem[a] = v; }
-uint8_t portRead(uint16_t) { return 0xFF; }
-void portWrite(uint16_t, uint8_t) {}
-uint32_t ack(uint32_t) { return 0xFFFFFFFFu; }
+using z80flat::ram;
 
 // One pass from 0x0000 back to 0x0000: 16 inner iterations, each calling a routine with a
 // four-byte LDIR in the alternate register set.
@@ -47,14 +43,9 @@ constexpr uint8_t kLoop[] = {
 };
 
 void setUp() {
-  std::memset(gMem, 0, sizeof gMem);
-  std::memcpy(gMem, kLoop, sizeof kLoop);
-  emu::z80Init(ack);
-  emu::z80Bus.memRead = memRead;
-  emu::z80Bus.memWrite = memWrite;
-  emu::z80Bus.portRead = portRead;
-  emu::z80Bus.portWrite = portWrite;
-  for (int k = 0; k < 64; ++k) emu::z80Bus.readPages[k] = gMem + k * 1024;
+  std::memset(ram, 0, sizeof ram);
+  std::memcpy(ram, kLoop, sizeof kLoop);
+  z80flat::attach();
   emu::z80State.ix = 0x6000;
   emu::z80State.sp = 0x8000;
 }

@@ -95,18 +95,39 @@ TEST_F(FrontEndFake, SyncStopsAtTheEndOfTheFmBuffer) {
   EXPECT_GE(fmClock, 0);
 }
 
+struct StaleCase {
+  const char* name;
+  uint32_t clock;    // fmClock at the frame end
+  uint32_t outTime;  // time of the next pair to mix
+  bool core;         // an FM core with an update function is installed
+};
+
+class FrontEndStale : public FrontEndFake, public ::testing::WithParamInterface<StaleCase> {};
+
 // Fault: with nothing rendered in a frame the stale first pair of the FM buffer was mixed
 // as a new level.
-TEST_F(FrontEndFake, NothingRenderedMixesNothing) {
+TEST_P(FrontEndStale, NothingRenderedMixesNothing) {
+  const StaleCase& c = GetParam();
+  if (!c.core) fmCallbacks.update = nullptr;
   fmSampleBuffer[0] = {20000, 20000};
-  fmClock = static_cast<int32_t>(kNtscFrame);  // already run to the frame end
-  fmOutTime = kNtscFrame;
+  fmClock = static_cast<int32_t>(c.clock);
+  fmOutTime = c.outTime;
   int16_t out[2 * AUDIO_HOST_MAX_SAMPLES];
   const int32_t n = audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame);
   EXPECT_EQ(FakeCore::rendered, 0);
   EXPECT_EQ(fmPrevLeft, 0);
+  EXPECT_EQ(fmWritePos, 0);
   for (int32_t i = 0; i < 2 * n; ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FrontEndStale,
+    ::testing::Values(StaleCase{"runToTheFrameEnd", kNtscFrame, kNtscFrame, true},
+                      // A restored clock at the frame end with the output time still at 0.
+                      StaleCase{"clockAheadOfTheOutput", kNtscFrame, 0, true},
+                      // No FM core selected: nothing ever renders.
+                      StaleCase{"noCore", 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrontEndFake, PreampScalesTheMixedLevel) {
   emuConfig.filter = 0;

@@ -6,6 +6,7 @@
 #include "emulator/console/sound/ym2413_cycle_internal.h"
 
 #include "tests/emulator/console/sound/fm_test_signal.h"
+#include "tests/emulator/console/sound/fm_register_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -160,10 +161,7 @@ TEST_F(Ym2413CycleTest, RhythmBassDrumSoundsAndLeavingRestoresChannels) {
   EXPECT_GT(fmtest::rms(render(2000)), 50);
 }
 
-struct RhythmCase {
-  const char* name;
-  uint8_t keyBit;
-};
+using fmtest::RhythmCase;
 
 class Ym2413CycleRhythmTest : public Ym2413CycleTest,
                               public ::testing::WithParamInterface<RhythmCase> {};
@@ -171,23 +169,13 @@ class Ym2413CycleRhythmTest : public Ym2413CycleTest,
 // Every rhythm sound can be heard: the carrier-played ones (bass drum, snare drum, top
 // cymbal) broke when their patch rows carried a zero attack rate.
 TEST_P(Ym2413CycleRhythmTest, EachSoundIsAudible) {
-  reg(0x17, 0x50);
-  reg(0x27, 0x05);
-  reg(0x18, 0xC0);
-  reg(0x28, 0x05);
-  reg(0x16, 0x20);
-  reg(0x26, 0x05);
-  reg(0x36, 0x00);
-  reg(0x37, 0x00);
-  reg(0x38, 0x00);
+  for (const fmtest::RegisterWrite& w : fmtest::kYm2413RhythmSetUp) reg(w.address, w.value);
   reg(0x0E, static_cast<uint8_t>(0x20 | GetParam().keyBit));
   EXPECT_GT(fmtest::rms(render(1500)), 10) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, Ym2413CycleRhythmTest,
-                         ::testing::Values(RhythmCase{"bass", 0x10}, RhythmCase{"snare", 0x08},
-                                           RhythmCase{"tom", 0x04}, RhythmCase{"cymbal", 0x02},
-                                           RhythmCase{"hihat", 0x01}),
+                         ::testing::ValuesIn(fmtest::kYm2413RhythmCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Ym2413CycleTest, RestoreChecksSizeAndReducesRanges) {

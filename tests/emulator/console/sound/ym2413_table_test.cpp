@@ -6,6 +6,7 @@
 #include "emulator/console/sound/ym2413_internal.h"
 
 #include "tests/emulator/console/sound/fm_test_signal.h"
+#include "tests/emulator/console/sound/fm_register_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -157,23 +158,12 @@ TEST_F(Ym2413TableTest, RhythmBassDrumSoundsAndLeavingRestoresChannels) {
   EXPECT_GT(fmtest::rms(render(2000)), 50);
 }
 
-struct RhythmCase {
-  const char* name;
-  uint8_t keyBit;
-};
+using fmtest::RhythmCase;
 
 class Ym2413RhythmTest : public Ym2413TableTest, public ::testing::WithParamInterface<RhythmCase> {};
 
 TEST_P(Ym2413RhythmTest, EachSoundIsAudibleAndOnlyWhenKeyed) {
-  reg(0x17, 0x50);
-  reg(0x27, 0x05);
-  reg(0x18, 0xC0);
-  reg(0x28, 0x05);
-  reg(0x16, 0x20);
-  reg(0x26, 0x05);
-  reg(0x36, 0x00);
-  reg(0x37, 0x00);
-  reg(0x38, 0x00);
+  for (const fmtest::RegisterWrite& w : fmtest::kYm2413RhythmSetUp) reg(w.address, w.value);
   reg(0x0E, 0x20);
   EXPECT_EQ(fmtest::rms(render(500)), 0.0);
   reg(0x0E, static_cast<uint8_t>(0x20 | GetParam().keyBit));
@@ -181,9 +171,7 @@ TEST_P(Ym2413RhythmTest, EachSoundIsAudibleAndOnlyWhenKeyed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, Ym2413RhythmTest,
-                         ::testing::Values(RhythmCase{"bass", 0x10}, RhythmCase{"snare", 0x08},
-                                           RhythmCase{"tom", 0x04}, RhythmCase{"cymbal", 0x02},
-                                           RhythmCase{"hihat", 0x01}),
+                         ::testing::ValuesIn(fmtest::kYm2413RhythmCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A reset inside rhythm mode leaves it: channels 6-8 return to their own instruments.

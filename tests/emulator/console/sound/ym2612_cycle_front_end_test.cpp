@@ -4,6 +4,7 @@
 #include "sound_fixture.h"
 
 #include "emulator/console/sound/ym2612_cycle_internal.h"
+#include "tests/emulator/console/sound/fm_register_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,7 @@ class Ym2612CycleFrontEnd : public soundtest::SoundTest {
     return out;
   }
   void pureCarrier() {
-    reg(0, 0xB0, 0x07);
-    reg(0, 0x3C, 0x01);
-    reg(0, 0x4C, 0x00);
-    reg(0, 0x5C, 0x1F);
-    reg(0, 0x8C, 0x0F);
-    reg(0, 0xA4, (4 << 3) | (1083 >> 8));
-    reg(0, 0xA0, 1083 & 0xFF);
-    reg(0, 0x28, 0x80);
+    for (const fmtest::RegisterWrite& w : fmtest::kYm2612PureCarrier) reg(0, w.address, w.value);
   }
   uint32_t time_ = 0;
 };

@@ -4,6 +4,7 @@
 // Still wanted: SSG-EG envelope timing against a test-side model.
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/ym2612_cycle_internal.h"
+#include "tests/emulator/console/sound/fm_register_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -166,14 +167,7 @@ TEST_F(Ym2612CycleTest, DacPanFollowsChannelSix) {
 // The pure-carrier patch: algorithm 7, operator 4 alone, TL 0, AR 31, MUL 1, block 4,
 // fnum 1083: 440.13 Hz at 53267 samples/s, a full-scale sine.
 TEST_F(Ym2612CycleTest, PureCarrierPitchAndLevel) {
-  reg(0, 0xB0, 0x07);
-  reg(0, 0x3C, 0x01);
-  reg(0, 0x4C, 0x00);
-  reg(0, 0x5C, 0x1F);
-  reg(0, 0x8C, 0x0F);
-  reg(0, 0xA4, (4 << 3) | (1083 >> 8));
-  reg(0, 0xA0, 1083 & 0xFF);
-  reg(0, 0x28, 0x80);
+  for (const fmtest::RegisterWrite& w : fmtest::kYm2612PureCarrier) reg(0, w.address, w.value);
   render(200);  // attack and pipeline settle
   const int n = 53267;
   const std::vector<FmSample> s = render(n);
