@@ -1,0 +1,231 @@
+// I/O chip and pads: register semantics, the three-button TH patterns, the TH release
+// delay, the six-button sequence and its time-out, and the four-way adapter.
+#include "machine_test_fixture.h"
+
+namespace emu::machinetest {
+namespace {
+
+constexpr uint16_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kB = 0x10, kC = 0x20, kA = 0x40,
+                   kStart = 0x80, kZ = 0x100, kY = 0x200, kX = 0x400, kMode = 0x800;
+
+constexpr uint32_t kDataA = 0xA10003, kCtrlA = 0xA10009, kDataB = 0xA10005, kCtrlB = 0xA1000B;
+
+struct ThreeButtonCase {
+  const char* name;
+  uint16_t held;
+  uint8_t thHigh;  // data A read with TH driven high
+  uint8_t thLow;   // and low
+};
+
+class ThreeButtonPad : public ::testing::TestWithParam<ThreeButtonCase> {};
+
+TEST_P(ThreeButtonPad, ThSelectsTheButtonGroup) {
+  const ThreeButtonCase& c = GetParam();
+  bootMachine(makeRom(0x10000));
+  enterSlice(0, 100000);
+  emuPadWords[0] = c.held;
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x40);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thHigh);
+  m68kWriteByte(kDataA, 0x00);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thLow);
+  // Bit 7 reads back as written although it is an input.
+  m68kWriteByte(kDataA, 0xC0);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thHigh | 0x80);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, ThreeButtonPad,
+    ::testing::Values(ThreeButtonCase{"none", 0, 0x7F, 0x33}, ThreeButtonCase{"up", kUp, 0x7E, 0x32},
+                      ThreeButtonCase{"down", kDown, 0x7D, 0x31}, ThreeButtonCase{"left", kLeft, 0x7B, 0x33},
+                      ThreeButtonCase{"right", kRight, 0x77, 0x33}, ThreeButtonCase{"b", kB, 0x6F, 0x33},
+                      ThreeButtonCase{"c", kC, 0x5F, 0x33}, ThreeButtonCase{"a", kA, 0x7F, 0x23},
+                      ThreeButtonCase{"start", kStart, 0x7F, 0x13},
+                      ThreeButtonCase{"six_button_bits_invisible", kX | kY | kZ | kMode, 0x7F, 0x33},
+                      ThreeButtonCase{"all", 0xFF, 0x40, 0x00}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Io, PortBPadIsSlotFour) {
+  bootMachine(makeRom(0x10000));
+  enterSlice(0, 100000);
+  emuPadWords[4] = kB;
+  m68kWriteByte(kCtrlB, 0x40);
+  m68kWriteByte(kDataB, 0x40);
+  EXPECT_EQ(m68kReadByte(kDataB), 0x6Fu);
+  EXPECT_EQ(m68kReadByte(kDataA), 0x7Fu) << "port A's pad is not pressed";
+}
+
+struct ReleaseCase {
+  const char* name;
+  uint32_t after;  // master clocks after TH became an input
+  uint8_t value;
+};
+
+class ThRelease : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ThRelease, InputThReadsLowFor172Clocks) {
+  bootMachine(makeRom(0x10000));
+  enterSlice(1000, 100000);
+  emuPadWords[0] = kA | kB;
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x00);  // TH driven low
+  m68kWriteByte(kCtrlA, 0x00);  // then released
+  m68k.cycles = 1000 + GetParam().after;
+  EXPECT_EQ(m68kReadByte(kDataA), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, ThRelease,
+                         ::testing::Values(ReleaseCase{"at_once", 0, 0x63}, ReleaseCase{"last_low_clock", 171, 0x63},
+                                           ReleaseCase{"risen", 172, 0x6F}, ReleaseCase{"long_after", 5000, 0x6F}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Io, ThReleaseDelayIsRebasedAtFrameEnd) {
+  bootMachine(makeRom(0x10000));
+  enterSlice(896000, 900000);
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x00);
+  m68kWriteByte(kCtrlA, 0x00);
+  EXPECT_EQ(padSlots[0].latchUntil, 896172u);
+  ioEndFrame(896040);
+  EXPECT_EQ(padSlots[0].latchUntil, 132u);
+  ioEndFrame(896040);
+  EXPECT_EQ(padSlots[0].latchUntil, 0u);
+}
+
+class SixButtonPad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> rom = makeRom(0x10000);
+    emuSetDefaults();
+    ASSERT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(rom.size()));
+    cartInit();
+    emuConfig.padKinds[0] = IO_KIND_SIX_BUTTON;
+    ioInit();
+    ioReset();
+    enterSlice(0, 100000);
+    emuPadWords[0] = kA | kC | kX | kMode;
+    m68kWriteByte(kDataA, 0x40);  // TH high before it becomes an output: no edge
+    m68kWriteByte(kCtrlA, 0x40);
+  }
+  uint8_t writeRead(uint8_t data) {
+    m68kWriteByte(kDataA, data);
+    return uint8_t(m68kReadByte(kDataA));
+  }
+};
+
+TEST_F(SixButtonPad, SequenceOfThEdges) {
+  ASSERT_EQ(padSlots[0].kind, IO_KIND_SIX_BUTTON);
+  // Each row: the TH level written and the value read (A, C, X and Mode held).
+  const struct {
+    uint8_t th;
+    uint8_t value;
+  } rows[] = {
+      {0x40, 0x5F},  // step 0 high: Up Down Left Right B C
+      {0x00, 0x23},  // step 0 low: Up Down 0 0 A Start
+      {0x40, 0x5F},  // step 2
+      {0x00, 0x23},
+      {0x40, 0x5F},  // step 4
+      {0x00, 0x20},  // 0 0 0 0 A Start
+      {0x40, 0x53},  // step 6 high: Z Y X Mode B C
+      {0x00, 0x2F},  // 1 1 1 1 A Start
+      {0x40, 0x5F},  // step 8: back to the normal groups
+      {0x00, 0x23},
+      {0x40, 0x5F},  // no further steps
+  };
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(writeRead(rows[i].th), rows[i].value) << "row " << i;
+}
+
+TEST_F(SixButtonPad, SequenceResetsAfter26LinesWithoutARisingEdge) {
+  writeRead(0x00);
+  writeRead(0x40);
+  writeRead(0x00);
+  writeRead(0x40);  // step 4
+  ASSERT_EQ(padSlots[0].step, 4);
+  for (int i = 0; i < 26; ++i) ioLineTick();
+  EXPECT_EQ(padSlots[0].step, 4) << "26 lines keep the sequence";
+  ioLineTick();
+  EXPECT_EQ(padSlots[0].step, 0);
+  writeRead(0x00);
+  EXPECT_EQ(writeRead(0x40), 0x5F);
+  EXPECT_EQ(writeRead(0x00), 0x23) << "first low phase of a fresh sequence";
+}
+
+TEST_F(SixButtonPad, ThreeButtonPadsIgnoreLineTicks) {
+  padSlots[0].kind = IO_KIND_THREE_BUTTON;
+  writeRead(0x00);
+  writeRead(0x40);
+  EXPECT_EQ(padSlots[0].step, 0);
+  for (int i = 0; i < 40; ++i) ioLineTick();
+  EXPECT_EQ(padSlots[0].lines, 0);
+}
+
+struct TapCase {
+  const char* name;
+  uint8_t ctrlB, dataB;
+  uint8_t selection;
+  uint8_t portA;  // data A read with TH high (control A 0x40, data 0x40)
+};
+
+class FourWayAdapter : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(FourWayAdapter, PortBSelectsThePadOnPortA) {
+  const TapCase& c = GetParam();
+  bootMachine(makeRom(0x10000), 1);
+  ASSERT_EQ(padSlots[3].kind, IO_KIND_THREE_BUTTON);
+  ASSERT_EQ(padSlots[4].kind, IO_KIND_NONE);
+  enterSlice(0, 100000);
+  emuPadWords[0] = kUp;
+  emuPadWords[1] = kDown;
+  emuPadWords[2] = kB;
+  emuPadWords[3] = kC;
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlB, c.ctrlB);
+  m68kWriteByte(kDataB, c.dataB);
+  EXPECT_EQ(multitapSelection, c.selection);
+  EXPECT_EQ(m68kReadByte(kDataA), c.portA);
+  EXPECT_EQ(m68kReadByte(kDataB) & 0x7F & ~c.ctrlB, 0x7Fu & ~c.ctrlB) << "port B has no pad";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, FourWayAdapter,
+    ::testing::Values(TapCase{"pad2", 0x7F, 0x2C, 2, 0x6F}, TapCase{"pad3", 0x7F, 0x3C, 3, 0x5F},
+                      TapCase{"pad0", 0x7F, 0x0C, 0, 0x7E},
+                      TapCase{"no_pad_selected", 0x7F, 0x4C, 4, 0x7C},
+                      TapCase{"low_bits_not_driven_low", 0x7F, 0x2D, 0, 0x7E},
+                      TapCase{"low_bits_inputs", 0x7C, 0x2C, 0, 0x7E}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Io, RegisterWriteRules) {
+  bootMachine(makeRom(0x10000, "E"));
+  EXPECT_EQ(ioRead(0), 0xE0);
+  EXPECT_EQ(ioRead(7), 0xFF);
+  EXPECT_EQ(ioRead(13), 0xFB);
+  ioWrite(0, 0x12);
+  EXPECT_EQ(ioRead(0), 0xE0) << "version is read-only";
+  ioWrite(9, 0xFF);
+  EXPECT_EQ(ioRead(9), 0xF8) << "serial control keeps bits 3-7";
+  ioWrite(8, 0x55);
+  EXPECT_EQ(ioRead(8), 0) << "serial receive is read-only";
+  ioWrite(10, 0x5A);
+  EXPECT_EQ(ioRead(10), 0x5A);
+  EXPECT_EQ(ioRead(3), 0x7F & 0x7F) << "port C reads open pins";
+}
+
+uint32_t deviceWrites = 0;
+void countingWrite(uint8_t, uint8_t) { ++deviceWrites; }
+
+TEST(Io, ControlWriteWithTheSameValueDoesNotCallTheDevice) {
+  bootMachine(makeRom(0x10000));
+  ioPorts[0].write = countingWrite;
+  deviceWrites = 0;
+  ioWrite(4, 0x40);
+  ioWrite(4, 0x40);
+  EXPECT_EQ(deviceWrites, 1u);
+  ioWrite(1, 0x40);
+  EXPECT_EQ(deviceWrites, 2u) << "data writes always reach the device";
+}
+
+} // namespace
+} // namespace emu::machinetest
