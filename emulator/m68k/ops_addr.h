@@ -65,16 +65,16 @@ inline void m68kOpLink() {
   m68k.a[7] += disp;
 }
 
-// UNLK An: A7 = An + 4, then An = the long at the old An. UNLK A7 loads A7 from (A7).
+// UNLK An: A7 = An + 4 and An = the long at the old An. The long is read before either
+// register changes: moving A7 to an odd An + 4 first would make the address error of that
+// read push its frame at an odd stack pointer and halt the processor, where the hardware
+// takes an ordinary address error. UNLK A7 loads A7 from (A7).
 inline void m68kOpUnlk() {
   const uint32_t an = m68k.ir & 7;
-  if (an == 7) {
-    m68k.a[7] = m68kRead32(m68k.a[7]);
-    return;
-  }
   const uint32_t old = m68k.a[an];
+  const uint32_t v = m68kRead32(old);
   m68k.a[7] = old + 4;
-  m68k.a[an] = m68kRead32(old);
+  m68k.a[an] = v;
 }
 
 // LEA and PEA take the control modes.

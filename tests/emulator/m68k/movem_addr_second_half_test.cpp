@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                 .regsOut = {{A6, 0x12345678}, {A7, 0x8000}}, .clocks = 84},
         CpuCase{.name = "Unlk_A7_loads_A7", .code = {0x4E5F}, .regs = {{A7, 0x7FF0}},
                 .mem = {{0x7FF2, 0x60}, {0x7FF3, 0x00}}, .regsOut = {{A7, 0x6000}}, .clocks = 84},
+        // The read faults before A7 moves, so the frame goes to the intact stack (no halt).
+        CpuCase{.name = "Unlk_odd_An_takes_an_ordinary_address_error", .code = {0x4E5C}, .regs = {{A4, 0x6001}},
+                .regsOut = {{A4, 0x6001}}, .faultAddress = 0x6001},
         CpuCase{.name = "ExgDA", .code = {0xC189}, .regs = {{D0, 1}, {A1, 2}}, .regsOut = {{D0, 2}, {A1, 1}}, .clocks = 42},
         CpuCase{.name = "ExgDD", .code = {0xC543}, .regs = {{D2, 3}, {D3, 4}}, .regsOut = {{D2, 4}, {D3, 3}}, .clocks = 42},
         CpuCase{.name = "ExgAA", .code = {0xC54B}, .regs = {{A2, 5}, {A3, 6}}, .regsOut = {{A2, 6}, {A3, 5}}, .clocks = 42},
