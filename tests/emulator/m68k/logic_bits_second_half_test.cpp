@@ -1,7 +1,4 @@
 // Logical and bit operations: hand-computed results, flags, times and access orders.
-//
-// Still wanted: the flag/write order against a write handler that runs a delayed-interrupt
-// instruction.
 #include "tests/emulator/m68k/second_half_bus.h"
 
 namespace m68k2test {

@@ -50,6 +50,18 @@ inline BusStore& busStore() {
   return *s;
 }
 
+// When set, the next device write first runs one more instruction through the delayed
+// interrupt (as a video register write that enables a pending interrupt does).
+inline bool& busDelayOnNextWrite() {
+  static bool armed = false;
+  return armed;
+}
+inline void busMaybeDelay() {
+  if (!busDelayOnNextWrite()) return;
+  busDelayOnNextWrite() = false;
+  m68kSetIrqDelayed(0);
+}
+
 inline uint32_t devRead8(uint32_t a) {
   const uint32_t v = busStore().device[(a & 0xFFFF) ^ 1];
   busLog().push_back({'r', a, v});
@@ -62,10 +74,12 @@ inline uint32_t devRead16(uint32_t a) {
   return w;
 }
 inline void devWrite8(uint32_t a, uint32_t d) {
+  busMaybeDelay();
   busStore().device[(a & 0xFFFF) ^ 1] = static_cast<uint8_t>(d);
   busLog().push_back({'w', a, d});
 }
 inline void devWrite16(uint32_t a, uint32_t d) {
+  busMaybeDelay();
   const uint16_t w = static_cast<uint16_t>(d);
   std::memcpy(busStore().device + (a & 0xFFFE), &w, 2);
   busLog().push_back({'W', a, d});
@@ -100,6 +114,7 @@ inline void busReset() {
   dev.write8 = devWrite8;
   dev.write16 = devWrite16;
   busLog().clear();
+  busDelayOnNextWrite() = false;
   std::memset(&m68k, 0, sizeof(m68k));
   m68k.cycleRatio = 0x100000;
   m68k.addressErrorEnable = 1;
