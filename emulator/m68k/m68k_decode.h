@@ -449,7 +449,7 @@ constexpr int m68kDecodeCycles(const M68kInsn& in) {
       if (in.m1 == kModeDn) return l ? 6 : 4;
       return (l ? 12 : 8) + m68kEaCycles(in.m1, s);
     case kInsTst: return 4 + m68kEaCycles(in.m1, s);
-    case kInsTas: return in.m1 == kModeDn ? 4 : 10 + m68kEaCycles(in.m1, 1);
+    case kInsTas: return in.m1 == kModeDn ? 4 : 14 + m68kEaCycles(in.m1, 1);
     case kInsNbcd: return in.m1 == kModeDn ? 6 : 8 + m68kEaCycles(in.m1, 1);
     case kInsBcc: case kInsBra: return 10;
     case kInsBsr: return 18;

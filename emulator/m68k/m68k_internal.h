@@ -17,6 +17,11 @@
 // m68k_table.cpp. Valid kinds no hook claims go to m68kOpUnimplemented, which the census
 // test counts.
 //
+// m68kDecode has already checked the modes, so a hook returns true for every kind it owns;
+// its `if constexpr` guards only keep invalid mode combinations from being instantiated.
+// Do not compare handler pointers inside the constant evaluation (under the sanitizers
+// such a comparison is not a constant expression); the census test finds a null entry.
+//
 // Index
 //   [SECTION] Helpers of state and time
 //   [SECTION] Memory access
@@ -299,6 +304,51 @@ inline void m68kSetLogicFlags(uint32_t v) {
   m68k.flagC = 0;
 }
 
+// Flags of an add (res = dst + src [+ x]) or subtract (res = dst - src [- x]) with the
+// operands zero-extended and res unmasked (32-bit wrap), so that bit 8 (byte) or bit 16
+// (word) of res is the carry. X receives the carry. ExtZ: OR the result into notZ instead
+// of replacing it (ADDX, SUBX, NEGX only ever clear Z).
+template <int Size, bool ExtZ = false>
+inline void m68kSetAddFlags(uint32_t src, uint32_t dst, uint32_t res) {
+  uint32_t v = (src ^ res) & (dst ^ res);
+  if constexpr (Size == 1) {
+    m68k.flagC = res;
+  } else if constexpr (Size == 2) {
+    m68k.flagC = res >> 8;
+    v >>= 8;
+  } else {
+    m68k.flagC = ((src & dst) | (~res & (src | dst))) >> 23;
+    v >>= 24;
+  }
+  m68k.flagX = m68k.flagC;
+  m68k.flagV = v;
+  m68k.flagN = m68kNFrom<Size>(res);
+  if constexpr (ExtZ) m68k.notZ |= res & kSizeMask<Size>;
+  else m68k.notZ = res & kSizeMask<Size>;
+}
+
+// As m68kSetAddFlags for a subtraction; SetX false for the compares, which leave X alone.
+template <int Size, bool ExtZ = false, bool SetX = true>
+inline void m68kSetSubFlags(uint32_t src, uint32_t dst, uint32_t res) {
+  uint32_t v = (src ^ dst) & (res ^ dst);
+  uint32_t c;
+  if constexpr (Size == 1) {
+    c = res;
+  } else if constexpr (Size == 2) {
+    c = res >> 8;
+    v >>= 8;
+  } else {
+    c = ((src & res) | (~dst & (src | res))) >> 23;
+    v >>= 24;
+  }
+  m68k.flagC = c;
+  if constexpr (SetX) m68k.flagX = c;
+  m68k.flagV = v;
+  m68k.flagN = m68kNFrom<Size>(res);
+  if constexpr (ExtZ) m68k.notZ |= res & kSizeMask<Size>;
+  else m68k.notZ = res & kSizeMask<Size>;
+}
+
 enum M68kCond : uint8_t {
   kCondT, kCondF, kCondHi, kCondLs, kCondCc, kCondCs, kCondNe, kCondEq,
   kCondVc, kCondVs, kCondPl, kCondMi, kCondGe, kCondLt, kCondGt, kCondLe, kCondNone
@@ -399,6 +449,15 @@ constexpr M68kHandler m68kPickImpl(int i, F f, std::index_sequence<I...>) {
 template <int N, typename F>
 constexpr M68kHandler m68kPick(int i, F f) {
   return m68kPickImpl(i, f, std::make_index_sequence<N>{});
+}
+
+// As m68kPick over the operand sizes 1, 2 and 4: f.template operator()<Size>().
+template <typename F>
+constexpr M68kHandler m68kPickSize(int size, F f) {
+  if (size == 1) return f.template operator()<1>();
+  if (size == 2) return f.template operator()<2>();
+  if (size == 4) return f.template operator()<4>();
+  return nullptr;
 }
 
 constexpr M68kOpName m68kMakeName(const char* mnem, char size = 0, uint8_t m1 = kModeNone,

@@ -10,12 +10,12 @@
 #include "emulator/m68k/m68k_internal.h"
 
 // One include per family, in the same order as the hook lines below.
-// #include "emulator/m68k/ops_system.h"
-// #include "emulator/m68k/ops_move.h"
-// #include "emulator/m68k/ops_arith.h"
-// #include "emulator/m68k/ops_compare.h"
-// #include "emulator/m68k/ops_flow.h"
-// #include "emulator/m68k/ops_muldiv.h"
+#include "emulator/m68k/ops_system.h"
+#include "emulator/m68k/ops_move.h"
+#include "emulator/m68k/ops_arith.h"
+#include "emulator/m68k/ops_compare.h"
+#include "emulator/m68k/ops_flow.h"
+#include "emulator/m68k/ops_muldiv.h"
 #include "emulator/m68k/ops_logic.h"
 #include "emulator/m68k/ops_bits.h"
 #include "emulator/m68k/ops_shift.h"
@@ -40,12 +40,12 @@ constexpr M68kOpEntry m68kBuildEntry(uint32_t op) {
     default: break;
   }
   // One line per family (its hook is in ops_<family>.h); a family not built yet stays commented.
-  // if (opsSystemEntry(in, e)) return e;
-  // if (opsMoveEntry(in, e)) return e;
-  // if (opsArithEntry(in, e)) return e;
-  // if (opsCompareEntry(in, e)) return e;
-  // if (opsFlowEntry(in, e)) return e;
-  // if (opsMulDivEntry(in, e)) return e;
+  if (opsSystemEntry(in, e)) return e;
+  if (opsMoveEntry(in, e)) return e;
+  if (opsArithEntry(in, e)) return e;
+  if (opsCompareEntry(in, e)) return e;
+  if (opsFlowEntry(in, e)) return e;
+  if (opsMulDivEntry(in, e)) return e;
   if (opsLogicEntry(in, e)) return e;
   if (opsBitsEntry(in, e)) return e;
   if (opsShiftEntry(in, e)) return e;
@@ -53,7 +53,6 @@ constexpr M68kOpEntry m68kBuildEntry(uint32_t op) {
   if (opsMovemEntry(in, e)) return e;
   if (opsAddrEntry(in, e)) return e;
   if (opsClrTstEntry(in, e)) return e;
-  (void)e;
   return M68kOpEntry{m68kOpUnimplemented, m68kMakeName("Unimplemented")};
 }
 

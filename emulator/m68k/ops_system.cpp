@@ -1,18 +1,12 @@
-// System control: the illegal, line-A and line-F traps and the placeholder of families
-// not built yet.
-#include "emulator/m68k/m68k_internal.h"
+// System control handlers that are not templates, the opcode traps and the placeholder
+// of families not built yet.
+#include "emulator/m68k/ops_system.h"
 
 namespace emu {
 
 uint32_t m68kUnimplementedCount;
 
-// Exception entry with the opcode's own address as return address; total time `total`
-// master clocks whatever the opcode's table time.
-static void m68kOpcodeTrap(uint32_t vector, int32_t total) {
-  const uint32_t sr = m68kEnterException();
-  m68kPushFrame(m68k.pc - 2, sr, vector);
-  m68kAddCycles(total - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
-}
+// [SECTION] Opcode traps
 
 void m68kOpIllegal() {
   const uint32_t sr = m68kEnterException();
@@ -21,13 +15,94 @@ void m68kOpIllegal() {
   m68kAddCycles(238 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
 }
 
-void m68kOpLineA() { m68kOpcodeTrap(10, 28); }
-void m68kOpLineF() { m68kOpcodeTrap(11, 28); }
+// Line A and line F: 28 master clocks in all, instrMode unchanged.
+static void m68kLineTrap(uint32_t vector) {
+  const uint32_t sr = m68kEnterException();
+  m68kPushFrame(m68k.pc - 2, sr, vector);
+  m68kAddCycles(28 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
+}
+
+void m68kOpLineA() { m68kLineTrap(10); }
+void m68kOpLineF() { m68kLineTrap(11); }
 
 void m68kOpUnimplemented() {
   // Behaves as an illegal opcode so a program that reaches one fails visibly.
   ++m68kUnimplementedCount;
   m68kOpIllegal();
+}
+
+void m68kOpTrap() {
+  const uint32_t vector = 32 + (m68k.ir & 15);
+  const uint32_t sr = m68kEnterException();
+  m68kPushFrame(m68k.pc, sr, vector);
+  m68kAddCycles(m68kExceptionCycles[vector]);
+}
+
+void m68kOpTrapv() {
+  if (m68k.flagV & 0x80) m68kTakeException(7);
+}
+
+// [SECTION] Condition codes and status register
+
+// Only bits 0-4 of the combined value count.
+void m68kOpOriCcr() { m68kSetCcr(m68kGetCcr() | m68kFetch16()); }
+void m68kOpAndiCcr() { m68kSetCcr(m68kGetCcr() & m68kFetch16()); }
+void m68kOpEoriCcr() { m68kSetCcr(m68kGetCcr() ^ m68kFetch16()); }
+
+void m68kOpOriSr() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  m68kSetSr(m68kGetSr() | m68kFetch16());
+}
+
+void m68kOpAndiSr() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  m68kSetSr(m68kGetSr() & m68kFetch16());
+}
+
+void m68kOpEoriSr() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  m68kSetSr(m68kGetSr() ^ m68kFetch16());
+}
+
+void m68kOpMoveToUsp() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  m68k.sp[0] = m68k.a[m68kRegLow()];
+}
+
+void m68kOpMoveFromUsp() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  m68k.a[m68kRegLow()] = m68k.sp[0];
+}
+
+// [SECTION] Return, reset, stop
+
+// Both reads use the supervisor stack before SR changes; closes an address-error episode.
+void m68kOpRte() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  uint32_t sp = m68k.a[7];
+  const uint32_t sr = m68kRead16(sp);
+  m68k.a[7] = sp += 2;
+  m68k.pc = m68kRead32(sp);
+  m68k.a[7] = sp + 4;
+  m68kSetSr(sr);
+  m68k.instrMode = 0;
+  m68k.runMode = 0;
+}
+
+// Resets no device; 132 cycles.
+void m68kOpReset() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  m68kAddCycles(924);
+}
+
+// Leaves the run ending exactly at its target (the loop adds the table time of 28 master
+// clocks after this); later runs consume their slices until an interrupt is taken.
+void m68kOpStop() {
+  if (!m68k.flagS) return m68kPrivilegeViolation();
+  const uint32_t sr = m68kFetch16();
+  m68k.stopped |= 1;
+  m68kSetSr(sr);
+  if (m68k.stopped) m68k.cycles = m68k.cycleEnd - 28;
 }
 
 }  // namespace emu

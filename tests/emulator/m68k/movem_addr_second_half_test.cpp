@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         CpuCase{.name = "TasB_Dn_sets_bit7", .code = {0x4AC0}, .regs = {{D0, 0x12345600}},
                 .regsOut = {{D0, 0x12345680}}, .ccrOut = kZ, .clocks = 28},
         CpuCase{.name = "TasB_memory_leaves_byte", .code = {0x4AD0}, .regs = {{A0, 0x2000}}, .mem = {{0x2000, 0x00}},
-                .ccrOut = kZ, .memOut = {{0x2000, 0x00}}, .clocks = 98}),
+                .ccrOut = kZ, .memOut = {{0x2000, 0x00}}, .clocks = 126}),
     caseName);
 
 TEST(MoveMultipleBus, LongRegistersToMemoryWordOrder) {
@@ -183,6 +183,14 @@ TEST(SecondHalfTable, DocumentedHandlerNames) {
     m68kOpName(r.opcode, buf, sizeof buf);
     EXPECT_STREQ(buf, r.name) << std::hex << r.opcode;
   }
+}
+
+// With every family built, no table entry may reach the placeholder handler.
+TEST(SecondHalfCensus, NoEntryIsUnimplemented) {
+  int unimplemented = 0;
+  for (uint32_t op = 0; op < 65536; ++op)
+    if (m68kOpTable[op] == &m68kOpUnimplemented) ++unimplemented;
+  EXPECT_EQ(unimplemented, 0);
 }
 
 }  // namespace
