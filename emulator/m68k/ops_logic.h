@@ -102,19 +102,19 @@ constexpr bool opsLogicEntry(const M68kInsn& in, M68kOpEntry& out) {
   switch (in.kind) {
     case kInsAndEr:
       out.fn = m68kLogicErPick<kLogicAnd>(in.size, in.m1);
-      out.name = m68kMakeName("And", sz, in.m1, kModeDn);
+      out.name = m68kMakeName("And", sz, in.m1, kModeNone, kCondNone, "Er");
       return true;
     case kInsOrEr:
       out.fn = m68kLogicErPick<kLogicOr>(in.size, in.m1);
-      out.name = m68kMakeName("Or", sz, in.m1, kModeDn);
+      out.name = m68kMakeName("Or", sz, in.m1, kModeNone, kCondNone, "Er");
       return true;
     case kInsAndRe:
       out.fn = m68kLogicDstPick<0>(in.size, in.m2);
-      out.name = m68kMakeName("And", sz, kModeDn, in.m2);
+      out.name = m68kMakeName("And", sz, in.m2, kModeNone, kCondNone, "Re");
       return true;
     case kInsOrRe:
       out.fn = m68kLogicDstPick<1>(in.size, in.m2);
-      out.name = m68kMakeName("Or", sz, kModeDn, in.m2);
+      out.name = m68kMakeName("Or", sz, in.m2, kModeNone, kCondNone, "Re");
       return true;
     case kInsEor:
       out.fn = m68kLogicDstPick<2>(in.size, in.m2);

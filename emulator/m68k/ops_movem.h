@@ -117,11 +117,11 @@ constexpr bool opsMovemEntry(const M68kInsn& in, M68kOpEntry& out) {
       return true;
     case kInsMovepR2M:
       out.fn = isLong ? &m68kOpMovep<4, true> : &m68kOpMovep<2, true>;
-      out.name = m68kMakeName("Movep", sz, kModeDn, kModeDi);
+      out.name = m68kMakeName("Movep", sz, kModeNone, kModeNone, kCondNone, "R2m");
       return true;
     case kInsMovepM2R:
       out.fn = isLong ? &m68kOpMovep<4, false> : &m68kOpMovep<2, false>;
-      out.name = m68kMakeName("Movep", sz, kModeDi, kModeDn);
+      out.name = m68kMakeName("Movep", sz, kModeNone, kModeNone, kCondNone, "M2r");
       return true;
     default:
       return false;

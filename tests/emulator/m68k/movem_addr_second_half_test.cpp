@@ -177,6 +177,8 @@ TEST(SecondHalfTable, DocumentedHandlerNames) {
       {0x0300, "m68kOpBtstR_Dn"},      {0x08D0, "m68kOpBsetS_Ai"},      {0xE300, "m68kOpAslB_Imm"},
       {0xE2B0, "m68kOpRoxrL_Dn"},      {0xE2E0, "m68kOpLsrMem_Pd"},     {0x4827, "m68kOpNbcd_Pd7"},
       {0x48E7, "m68kOpMovemR2mL_Pd"},  {0x4857, "m68kOpPea_Ai"},        {0x4A90, "m68kOpTstL_Ai"},
+      {0xC050, "m68kOpAndErW_Ai"},     {0x8327, "m68kOpOrReB_Pd7"},     {0x0189, "m68kOpMovepR2mW"},
+      {0x41D0, "m68kOpMoveaL_An"},
   };
   for (const Row& r : rows) {
     char buf[64];
