@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         // C and X go before the write (the extra TST clears C), N Z V after it.
         OrderRow{"RoxlMem_carry_before_write", {0xE5D0}, 0, 0x8000, kX | kZ, 0x0000},
         // All flags before the byte write: the extra TST's Z and cleared C remain.
+        // V before the write (cleared by the extra TST), Z N C X after it.
+        OrderRow{"Nbcd_V_before_write_rest_after", {0x4810}, 0, 0x3000, kX | kC, 0x7000},
+        // Z is stored before the write: the extra TST's Z remains although the bit was 1.
+        OrderRow{"BsetS_Z_before_write", {0x08D0, 0x0000}, 0, 0x0100, kZ, 0x0100},
         OrderRow{"AbcdMem_flags_before_write", {0xC109}, kX | kC, 0x0900, kZ, 0x1500, kDevice + 0x51}),
     [](const testing::TestParamInfo<OrderRow>& info) { return std::string(info.param.name); });
 
