@@ -77,23 +77,28 @@ inline void m68kOpUnlk() {
   m68k.a[an] = v;
 }
 
-// LEA and PEA take the control modes.
+// PEA takes every control mode, LEA only the ones whose address needs an extension word
+// and an addition: LEA (An), (xxx).W and (xxx).L compute what MOVEA.L An,An, MOVEA.W #imm,An
+// and MOVEA.L #imm,An compute, and share those handlers (claimed by the MOVE family).
+constexpr bool m68kLeaOwnMode(int m) { return m == kModeDi || m == kModeIx || m == kModePcdi || m == kModePcix; }
+
 template <int K>
 constexpr M68kHandler m68kAddrModePick(int mode) {
   return m68kPickMode(mode, []<int M>() -> M68kHandler {
-    if constexpr (m68kMemMode(M) && M != kModePi && M != kModePd && M != kModePi7 && M != kModePd7) {
-      if constexpr (K == 0) return &m68kOpLea<M>;
-      else return &m68kOpPea<M>;
-    } else {
-      return nullptr;
-    }
+    if constexpr (K == 0 && m68kLeaOwnMode(M)) return &m68kOpLea<M>;
+    else if constexpr (K == 1 && m68kIsControl(M)) return &m68kOpPea<M>;
+    else return nullptr;
   });
 }
 
 // Registration hook: handlers and names of the address and register operations.
 constexpr bool opsAddrEntry(const M68kInsn& in, M68kOpEntry& out) {
   switch (in.kind) {
-    case kInsLea: out.fn = m68kAddrModePick<0>(in.m1); out.name = m68kMakeName("Lea", 0, in.m1); return true;
+    case kInsLea:
+      if (!m68kLeaOwnMode(in.m1)) return false;
+      out.fn = m68kAddrModePick<0>(in.m1);
+      out.name = m68kMakeName("Lea", 0, in.m1);
+      return true;
     case kInsPea: out.fn = m68kAddrModePick<1>(in.m1); out.name = m68kMakeName("Pea", 0, in.m1); return true;
     case kInsExgDD: out.fn = &m68kOpExg<0>; out.name = m68kMakeName("Exg", 0, kModeDn, kModeDn); return true;
     case kInsExgAA: out.fn = &m68kOpExg<1>; out.name = m68kMakeName("Exg", 0, kModeAn, kModeAn); return true;
