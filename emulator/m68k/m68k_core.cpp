@@ -173,10 +173,14 @@ void m68kRun(uint32_t target) {
       } else if (first) {
         first = false;
         // The recovery point exists before this check, so an odd supervisor stack pointer
-        // while taking an interrupt faults like any other access.
+        // while taking an interrupt faults like any other access. cycleEnd is already the
+        // new target for that case, but stays the old one when the processor is stopped:
+        // it names the last run that reached its loop.
+        const uint32_t previousEnd = m68k.cycleEnd;
         m68k.cycleEnd = target;
         m68kCheckInterrupts();
         if (m68k.stopped) {
+          m68k.cycleEnd = previousEnd;
           m68k.cycles = target;
           return;
         }

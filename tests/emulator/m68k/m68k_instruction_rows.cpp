@@ -2,7 +2,6 @@
 // time in master clocks out. Times are worked out by hand from the cycle rules (MUL and
 // DIV by their bit-pattern algorithms), not taken from the core.
 //
-// Still wanted: MOVE.L -(A0),-(A0) register order; ADDX.B -(A7),-(A7); CMPM.B (A7)+,(A7)+.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -182,6 +181,84 @@ TEST(M68kInstructionStack, SameRegisterStepsApplyInOrder) {
   EXPECT_EQ(m68k.a[0], 0x3002u);
   EXPECT_EQ(TestBus::word(0x3002), 0x4634u) << "0x12 + 0x34 stored at 0x3002";
 }
+
+// Register steps of the A7 byte forms and of one register used twice.
+struct StepRow {
+  const char* name;
+  uint16_t opcode;
+  uint32_t a0, a7;
+  uint32_t outA0, outA7;
+};
+
+class M68kRegisterSteps : public ::testing::TestWithParam<StepRow> {};
+
+TEST_P(M68kRegisterSteps, EndValues) {
+  test::freshCore();
+  TestBus::setWords(kCode, {GetParam().opcode});
+  m68k.pc = kCode;
+  m68kSetSr(0x2700);
+  m68k.a[0] = GetParam().a0;
+  m68k.a[7] = GetParam().a7;
+  test::m68kStepOne();
+  EXPECT_EQ(m68k.runMode, 0u);
+  EXPECT_EQ(m68k.a[0], GetParam().outA0);
+  EXPECT_EQ(m68k.a[7], GetParam().outA7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, M68kRegisterSteps,
+                         ::testing::Values(StepRow{"MoveLongPredecTwice", 0x2120, 0x3010, kStack, 0x3008, kStack},
+                                           StepRow{"AddxBytePredecA7Twice", 0xDF0F, 0x3000, kStack, 0x3000, kStack - 4},
+                                           StepRow{"CmpmBytePostincA7Twice", 0xBF0F, 0x3000, kStack, 0x3000, kStack + 4},
+                                           StepRow{"CmpmBytePostincA0Twice", 0xB108, 0x3000, kStack, 0x3002, kStack},
+                                           StepRow{"SubxLongPredecA0Twice", 0x9188, 0x3010, kStack, 0x3008, kStack}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// MOVE.L -(A0),-(A0): reads the long at A0-4 and writes it at A0-8.
+TEST(M68kInstructionStack, MoveLongPredecrementBothSides) {
+  test::freshCore();
+  TestBus::setWords(kCode, {0x2120});
+  TestBus::setLong(0x300C, 0xA1B2C3D4);
+  m68k.pc = kCode;
+  m68kSetSr(0x2700);
+  m68k.a[0] = 0x3010;
+  test::m68kStepOne();
+  EXPECT_EQ(TestBus::longAt(0x3008), 0xA1B2C3D4u);
+}
+
+struct OddLongRow {
+  const char* name;
+  uint16_t opcode;
+  uint32_t a1;
+  uint32_t faultAddress;
+  uint32_t outA1;
+};
+
+class M68kOddLongWrite : public ::testing::TestWithParam<OddLongRow> {};
+
+// The address test comes before the first word: an odd long store writes neither word.
+TEST_P(M68kOddLongWrite, StoresNothing) {
+  test::freshCore();
+  TestBus::setLong(0x0C, kVectorTarget);
+  TestBus::setWords(kVectorTarget, {0x60FE});
+  TestBus::setWords(kCode, {GetParam().opcode});
+  m68k.pc = kCode;
+  m68kSetSr(0x2700);
+  m68k.a[7] = kStack;
+  m68k.a[1] = GetParam().a1;
+  m68k.d[0] = 0x11223344;
+  test::m68kStepOne();
+  EXPECT_EQ(m68k.pc, kVectorTarget);
+  EXPECT_EQ(TestBus::longAt(m68k.a[7] + 2), GetParam().faultAddress);
+  EXPECT_EQ(m68k.a[1], GetParam().outA1);
+  for (uint32_t a = 0x2FF0; a < 0x3010; a += 2) EXPECT_EQ(TestBus::word(a), 0u) << std::hex << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, M68kOddLongWrite,
+                         ::testing::Values(OddLongRow{"MoveLongToAi", 0x2280, 0x3001, 0x3001, 0x3001},
+                                           // The low word at An + 2 is the first write, so it faults.
+                                           OddLongRow{"MoveLongToPd", 0x2300, 0x3005, 0x3003, 0x3001},
+                                           OddLongRow{"MoveLongToPi", 0x22C0, 0x3001, 0x3001, 0x3005}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace emu

@@ -1,5 +1,8 @@
 // MOVEM, MOVEP, the address and register operations, CLR, TST and TAS: results, times and
 // the access orders device handlers can observe.
+#include <set>
+
+#include "emulator/m68k/m68k_decode.h"
 #include "tests/emulator/m68k/second_half_bus.h"
 
 namespace m68k2test {
@@ -184,6 +187,38 @@ TEST(SecondHalfTable, DocumentedHandlerNames) {
     char buf[64];
     m68kOpName(r.opcode, buf, sizeof buf);
     EXPECT_STREQ(buf, r.name) << std::hex << r.opcode;
+  }
+}
+
+// One handler per instruction, size, mode (and A7 byte step): distinct handlers per family.
+// ABCD/SBCD -(Ay),-(Ax) and LINK/UNLK serve A7 from the same handler (the step or order is
+// chosen from the register field), so those kinds are counted apart.
+TEST(SecondHalfTable, HandlersPerFamily) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> kinds;
+    size_t handlers;
+  };
+  const Row rows[] = {
+      {"Logic", {kInsAndEr, kInsAndRe, kInsAndi, kInsOrEr, kInsOrRe, kInsOri, kInsEor, kInsEori, kInsNot}, 246},
+      {"Bits", {kInsBtstR, kInsBchgR, kInsBclrR, kInsBsetR, kInsBtstS, kInsBchgS, kInsBclrS, kInsBsetS}, 85},
+      {"Shifts", {kInsShiftImm, kInsShiftReg, kInsShiftMem}, 104},
+      {"MovemMovep", {kInsMovemR2M, kInsMovemM2R, kInsMovepR2M, kInsMovepM2R}, 32},
+      // LEA's own 4 and the 3 MOVEA handlers it shares, PEA 7, EXG 3, SWAP, EXT 2.
+      {"Address", {kInsLea, kInsPea, kInsExgDD, kInsExgAA, kInsExgDA, kInsSwap, kInsExt}, 4 + 3 + 7 + 3 + 1 + 2},
+      {"ClrTstTas", {kInsClr, kInsTst, kInsTas}, 62},
+      {"Nbcd", {kInsNbcd}, 10},
+      {"AbcdSbcd", {kInsAbcdR, kInsAbcdM, kInsSbcdR, kInsSbcdM}, 4},
+      {"LinkUnlk", {kInsLink, kInsUnlk}, 2},
+  };
+  for (const Row& r : rows) {
+    std::set<M68kHandler> seen;
+    for (uint32_t op = 0; op < 65536; ++op) {
+      const uint8_t k = m68kDecode(op).kind;
+      for (uint8_t want : r.kinds)
+        if (k == want) seen.insert(m68kOpTable[op]);
+    }
+    EXPECT_EQ(seen.size(), r.handlers) << r.name;
   }
 }
 
