@@ -89,6 +89,14 @@ constexpr bool m68kIsControl(uint8_t m) {
 }
 constexpr bool m68kIsControlAlterable(uint8_t m) { return m68kIsControl(m) && m68kIsAlterable(m); }
 
+// Guards for the handler templates (usable in `if constexpr`): the A7 byte modes exist only
+// for bytes; a data-alterable destination of the given size.
+constexpr bool m68kModeFitsSize(int size, int mode) { return (mode != kModePi7 && mode != kModePd7) || size == 1; }
+constexpr bool m68kDataAlterableOfSize(int size, int mode) {
+  return mode != kModeAn && mode != kModePcdi && mode != kModePcix && mode != kModeImm && mode != kModeNone &&
+         m68kModeFitsSize(size, mode);
+}
+
 constexpr int m68kSizeField(uint32_t ss) { return ss == 0 ? 1 : ss == 1 ? 2 : ss == 2 ? 4 : 0; }
 
 constexpr M68kInsn m68kInsn(uint8_t kind, int size = 0, uint8_t m1 = kModeNone, uint8_t m2 = kModeNone,

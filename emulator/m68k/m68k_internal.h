@@ -12,10 +12,13 @@
 //
 // which, for the kinds it owns, stores the handler and its name parts in `out` and returns
 // true. Handlers are templates over size and modes; m68kPick turns the decoded mode numbers
-// into template arguments. To add a family: write ops_foo.h with its handlers and hook, then
-// add its #include and one `if (opsFooEntry(in, e)) return e;` line to m68kBuildEntry in
-// m68k_table.cpp. Valid kinds no hook claims go to m68kOpUnimplemented, which the census
-// test counts.
+// into template arguments. To add a family: write ops_foo.h with its handlers and hook (and
+// ops_foo.cpp for anything that is not a template; the library collects *.cpp), then
+// uncomment its #include and its `if (opsFooEntry(in, e)) return e;` line in m68kBuildEntry
+// (m68k_table.cpp holds one commented line of each for every family). Valid kinds no hook
+// claims go to m68kOpUnimplemented, which the census test counts. LEA (An), LEA (xxx).W
+// and LEA (xxx).L are claimed by opsMoveEntry (they share MOVEA handlers); the other LEA
+// modes are left to the address family.
 //
 // m68kDecode has already checked the modes, so a hook returns true for every kind it owns;
 // its `if constexpr` guards only keep invalid mode combinations from being instantiated.
@@ -217,7 +220,10 @@ inline uint32_t m68kReadDirectSized(uint32_t address) {
   else return m68kDirectRead32(address);
 }
 
-// Source operand of the given size and mode (register field reg), zero-extended.
+// Source operand of the given size and mode (register field reg), zero-extended. The
+// modes served by the shared read routines (byte (d16,An), (d8,An,Xn), (xxx).W/L, word
+// (d8,An,Xn) and (xxx).L, the PC-relative ones) take the register from ir bits 0-2
+// themselves, so reg must be m68kRegLow() for a source in the low field.
 template <int Size, int Mode>
 inline uint32_t m68kReadEa(uint32_t reg) {
   if constexpr (Mode == kModeDn) {

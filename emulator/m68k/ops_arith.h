@@ -98,15 +98,6 @@ void m68kOpAddxM() {
 
 namespace arith {
 
-constexpr bool m68kByteModeOk(int size, int mode) {
-  return (mode != kModePi7 && mode != kModePd7) || size == 1;
-}
-
-constexpr bool m68kDataAlterable(int size, int mode) {
-  return mode != kModeAn && mode != kModePcdi && mode != kModePcix && mode != kModeImm && mode != kModeNone &&
-         m68kByteModeOk(size, mode);
-}
-
 template <bool Sub>
 constexpr bool entry(const M68kInsn& in, M68kOpEntry& e) {
   const char s = m68kSizeChar(in.size);
@@ -114,7 +105,7 @@ constexpr bool entry(const M68kInsn& in, M68kOpEntry& e) {
     case kInsAddEr: case kInsSubEr:
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (!(S == 1 && M == kModeAn) && m68kByteModeOk(S, M)) return m68kOpAddEr<Sub, S, M>;
+          if constexpr (!(S == 1 && M == kModeAn) && m68kModeFitsSize(S, M)) return m68kOpAddEr<Sub, S, M>;
           else return nullptr;
         });
       });
@@ -123,7 +114,7 @@ constexpr bool entry(const M68kInsn& in, M68kOpEntry& e) {
     case kInsAddRe: case kInsSubRe:
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m2, [&]<int M>() -> M68kHandler {
-          if constexpr (m68kDataAlterable(S, M) && M != kModeDn) return m68kOpAddRe<Sub, S, M>;
+          if constexpr (m68kDataAlterableOfSize(S, M) && M != kModeDn) return m68kOpAddRe<Sub, S, M>;
           else return nullptr;
         });
       });
@@ -132,7 +123,7 @@ constexpr bool entry(const M68kInsn& in, M68kOpEntry& e) {
     case kInsAdda: case kInsSuba:
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (S != 1 && m68kByteModeOk(S, M)) return m68kOpAdda<Sub, S, M>;
+          if constexpr (S != 1 && m68kModeFitsSize(S, M)) return m68kOpAdda<Sub, S, M>;
           else return nullptr;
         });
       });
@@ -143,7 +134,7 @@ constexpr bool entry(const M68kInsn& in, M68kOpEntry& e) {
       const bool quick = in.kind == kInsAddq || in.kind == kInsSubq;
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (m68kDataAlterable(S, M)) return quick ? m68kOpAddq<Sub, S, M> : m68kOpAddi<Sub, S, M>;
+          if constexpr (m68kDataAlterableOfSize(S, M)) return quick ? m68kOpAddq<Sub, S, M> : m68kOpAddi<Sub, S, M>;
           else return nullptr;
         });
       });

@@ -61,25 +61,13 @@ void m68kOpNeg() {
   }
 }
 
-namespace compare {
-
-constexpr bool m68kByteModeOk(int size, int mode) { return (mode != kModePi7 && mode != kModePd7) || size == 1; }
-constexpr bool m68kDataAlterable(int size, int mode) {
-  return mode != kModeAn && mode != kModePcdi && mode != kModePcix && mode != kModeImm && mode != kModeNone &&
-         m68kByteModeOk(size, mode);
-}
-
-}  // namespace compare
-
 constexpr bool opsCompareEntry(const M68kInsn& in, M68kOpEntry& e) {
-  using compare::m68kByteModeOk;
-  using compare::m68kDataAlterable;
   const char s = m68kSizeChar(in.size);
   switch (in.kind) {
     case kInsCmp:
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (!(S == 1 && M == kModeAn) && m68kByteModeOk(S, M)) return m68kOpCmp<S, M>;
+          if constexpr (!(S == 1 && M == kModeAn) && m68kModeFitsSize(S, M)) return m68kOpCmp<S, M>;
           else return nullptr;
         });
       });
@@ -88,7 +76,7 @@ constexpr bool opsCompareEntry(const M68kInsn& in, M68kOpEntry& e) {
     case kInsCmpa:
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (S != 1 && m68kByteModeOk(S, M)) return m68kOpCmpa<S, M>;
+          if constexpr (S != 1 && m68kModeFitsSize(S, M)) return m68kOpCmpa<S, M>;
           else return nullptr;
         });
       });
@@ -97,7 +85,7 @@ constexpr bool opsCompareEntry(const M68kInsn& in, M68kOpEntry& e) {
     case kInsCmpi:
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (m68kDataAlterable(S, M)) return m68kOpCmpi<S, M>;
+          if constexpr (m68kDataAlterableOfSize(S, M)) return m68kOpCmpi<S, M>;
           else return nullptr;
         });
       });
@@ -120,7 +108,7 @@ constexpr bool opsCompareEntry(const M68kInsn& in, M68kOpEntry& e) {
       const bool x = in.kind == kInsNegx;
       e.fn = m68kPickSize(in.size, [&]<int S>() {
         return m68kPick<kModeCount>(in.m1, [&]<int M>() -> M68kHandler {
-          if constexpr (m68kDataAlterable(S, M)) return x ? m68kOpNeg<S, M, true> : m68kOpNeg<S, M, false>;
+          if constexpr (m68kDataAlterableOfSize(S, M)) return x ? m68kOpNeg<S, M, true> : m68kOpNeg<S, M, false>;
           else return nullptr;
         });
       });

@@ -3,19 +3,21 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "tests/emulator/m68k/second_half_bus.h"
 
-#ifndef M68K_FAMILIES_ROM
-#error "M68K_FAMILIES_ROM must name the assembled program"
+#ifndef M68K_ROM_DIR
+#error "M68K_ROM_DIR must name the folder of the assembled test programs"
 #endif
 
 namespace m68k2test {
 namespace {
 
 TEST(FamiliesProgram, EveryCheckPassesAndTheChecksumHolds) {
-  std::ifstream f(M68K_FAMILIES_ROM, std::ios::binary);
-  ASSERT_TRUE(f) << "assembled program missing: " << M68K_FAMILIES_ROM;
+  const std::string path = std::string(M68K_ROM_DIR) + "/families.bin";
+  std::ifstream f(path, std::ios::binary);
+  ASSERT_TRUE(f) << "assembled program missing: " << path;
   const std::vector<uint8_t> image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   ASSERT_GT(image.size(), 0x400u);
   ASSERT_LE(image.size(), 0x6000u) << "the program would overlap its data area";

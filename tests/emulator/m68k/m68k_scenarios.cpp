@@ -4,6 +4,8 @@
 // Still wanted: an interrupt taken by m68kSetSr during a state restore with an odd SSP.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/emulator/m68k/m68k_test_bus.h"
 
 namespace emu {
@@ -268,6 +270,39 @@ TEST_F(M68kScenario, LineAAndLineFCost28AndIllegal238) {
   EXPECT_EQ(lastVector(), 4u);
   EXPECT_EQ(exceptionCount(), 3u);
   EXPECT_EQ(m68k.d[2], 8u);
+}
+
+// The video chip's acknowledge sees the level being taken, after the mask is raised, and
+// leaves the still pending level.
+TEST_F(M68kScenario, AcknowledgeHookSeesLevelAndLeavesPendingOne) {
+  static std::vector<uint32_t> levels, masks;
+  levels.clear();
+  masks.clear();
+  vdpAckIrq = [](uint32_t level) -> uint32_t {
+    levels.push_back(level);
+    masks.push_back(m68k.intMask);
+    m68kSetIrq(level == 6 ? 2 : 0);
+    return 0xFF;  // ignored: autovectors only
+  };
+  start(kCountLoop, 0x2000);
+  m68kSetIrq(6);
+  runFor(4000);
+  // Level 6 first; its RTE lowers the mask and takes the level 2 the acknowledge left.
+  EXPECT_EQ(levels, (std::vector<uint32_t>{6, 2}));
+  EXPECT_EQ(masks, (std::vector<uint32_t>{0x600, 0x200}));
+  EXPECT_EQ(m68k.intLevel, 0u);
+  EXPECT_EQ(lastVector(), 26u);
+}
+
+// A device access made during an instruction can ask for that instruction's table time.
+TEST_F(M68kScenario, CurrentOpCyclesDuringAnAccess) {
+  static uint32_t seen;
+  seen = 0;
+  TestBus::onDeviceWrite = [](uint32_t, uint32_t) { seen = m68kCurrentOpCycles(); };
+  start(kDelayedWord, 0x2700);
+  test::m68kStepOne();
+  EXPECT_EQ(seen, m68kCycleTable[0x33C0]);
+  EXPECT_EQ(seen, 112u) << "MOVE.W D0,(xxx).L is 16 cycles";
 }
 
 // [SECTION] Delayed interrupt
