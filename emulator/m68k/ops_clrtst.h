@@ -46,7 +46,7 @@ constexpr M68kHandler m68kTasPick(int mode) {
 template <int K>
 constexpr M68kHandler m68kClrTstPick(int size, int mode) {
   return m68kPickSizeMode(size, mode, []<int S, int M>() -> M68kHandler {
-    if constexpr (M == kModeDn || m68kMemAltMode(M)) {
+    if constexpr (m68kDataAlterableOfSize(S, M)) {
       if constexpr (K == 0) return &m68kOpClr<S, M>;
       else return &m68kOpTst<S, M>;
     } else {

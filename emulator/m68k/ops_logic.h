@@ -76,7 +76,8 @@ void m68kOpNot() {
 template <int Op>
 constexpr M68kHandler m68kLogicErPick(int size, int mode) {
   return m68kPickSizeMode(size, mode, []<int S, int M>() -> M68kHandler {
-    if constexpr (M == kModeDn || M == kModeImm || m68kMemMode(M)) return &m68kOpLogicEr<Op, S, M>;
+    if constexpr ((M == kModeDn || M == kModeImm || m68kMemMode(M)) && m68kModeFitsSize(S, M))
+      return &m68kOpLogicEr<Op, S, M>;
     else return nullptr;
   });
 }
@@ -86,7 +87,7 @@ constexpr M68kHandler m68kLogicErPick(int size, int mode) {
 template <int K>
 constexpr M68kHandler m68kLogicDstPick(int size, int mode) {
   return m68kPickSizeMode(size, mode, []<int S, int M>() -> M68kHandler {
-    if constexpr (M == kModeDn || m68kMemAltMode(M)) {
+    if constexpr ((M == kModeDn || m68kMemAltMode(M)) && m68kModeFitsSize(S, M)) {
       if constexpr (K < 3) return &m68kOpLogicRe<K, S, M>;
       else if constexpr (K < 6) return &m68kOpLogicImm<K - 3, S, M>;
       else return &m68kOpNot<S, M>;
