@@ -16,11 +16,7 @@
 namespace emu::rendertest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kConfigurations = 120;
-#else
-constexpr int kConfigurations = 600;
-#endif
+constexpr int kConfigurations = 600;  // about 3 s under the sanitizers
 constexpr int kLinesPerConfiguration = 6;
 
 struct ModelRegs {
