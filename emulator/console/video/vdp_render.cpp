@@ -212,8 +212,10 @@ inline uint16_t vdpVramWord(uint32_t address) { return vdpVram[(address & 0xFFFF
 // pixel bits 4-6.
 inline void vdpDrawCell(uint8_t* dst, uint16_t entry, uint32_t pixelRow) {
   const uint8_t* src = vdpPatternCache + (entry & 0x1FFFu) * 64 + pixelRow * 8;
-  const uint8_t attr = static_cast<uint8_t>(((entry >> 13) & 7) << 4);
-  for (uint32_t x = 0; x < 8; ++x) dst[x] = static_cast<uint8_t>(src[x] | attr);
+  uint64_t row;
+  std::memcpy(&row, src, 8);
+  row |= uint64_t{(entry >> 13) & 7u} * 0x1010101010101010ull;
+  std::memcpy(dst, &row, 8);
 }
 
 // count 16-pixel units of a name-table row from pixel x0 (down to -15, into the left guard),
