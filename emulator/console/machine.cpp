@@ -66,10 +66,6 @@ inline void machineRunTo(uint32_t t) {
   z80BusRun(t);
 }
 
-// The renderer tables the line-0 hook receives; nothing in this system fills them.
-alignas(16) constinit uint8_t machineLine0Table4096[4096] = {};
-alignas(16) constinit uint8_t machineLine0Table768[768] = {};
-
 inline bool vdpMode5() { return (vdp.reg[1] & 0x04) != 0; }
 
 inline void machineHintPending() {
@@ -174,8 +170,7 @@ void emuExecuteFrame(int32_t skipRender) {
   hintCounter = vdp.reg[10];
   vdp.status &= uint16_t(~VDP_STATUS_VBLANK);
   if (vdp.dmaLength) vdpUpdateDma(lineStartClock);
-  // The parse builds the list for line + 1: line 0 comes from "line -1".
-  if ((vdp.reg[1] & 0x40) && vdpMode5()) vdpParseSprites(0xFFFFFFFFu);
+  if (vdp.reg[1] & 0x40) vdpPrepareLine0();
   ioLineTick();
   machineRunTo(lineStartClock + MACHINE_LINE_CLOCKS);
   lineStartClock += MACHINE_LINE_CLOCKS;
@@ -184,7 +179,7 @@ void emuExecuteFrame(int32_t skipRender) {
     vCounter = uint16_t(n);
     if (vdp.dmaLength) vdpUpdateDma(lineStartClock);
     if (!skipRender) {
-      if (n == 0) emuLine0Hook(machineLine0Table4096, machineLine0Table768, vdpCram);
+      if (n == 0) vdpCallLine0Hook();
       vdpRenderLine(n);
     }
     ioLineTick();

@@ -78,6 +78,8 @@ void countInput() { ++inputCalls; }
 
 TEST_F(MachineRun, HooksAreCalledOncePerFrame) {
   MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 3; ++f) frameRun();  // into mode 5, where line 0 calls its hook
+  ASSERT_NE(vdp.reg[1] & 0x04, 0);
   line0Calls = inputCalls = 0;
   emuSetInputCallback(countInput);
   emuSetLine0Callback(countLine0);
