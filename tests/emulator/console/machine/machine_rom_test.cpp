@@ -1,6 +1,7 @@
 // Our test programs run through the host entries: pads, Z80 bus and interrupts, video
 // ports and DMA, mapper and cartridge RAM, bus lock-up.
 #include <algorithm>
+#include <cstdlib>
 
 #include "emulator/console/video/vdp.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
@@ -122,6 +123,28 @@ TEST_F(MachineRun, LockUpHaltsTheProcessorUntilTheNextLoad) {
   frameRun();
   EXPECT_EQ(lineStartClock, 262u * 3420u);
   EXPECT_LT(m68k.cycles, 3420u);
+}
+
+TEST_F(MachineRun, BusyProgramMovesTablesAndPlaysSound) {
+  rom = readRomFile("machine_busy.bin");
+  const std::vector<uint8_t> z80 = readRomFile("machine_sound.z80");
+  if (rom.empty() || z80.empty()) GTEST_SKIP() << "busy test programs were not built";
+  ASSERT_LE(z80.size(), 256u);
+  std::copy(z80.begin(), z80.end(), rom.begin() + 0x1000);
+  ASSERT_TRUE(loadImage());
+  for (int f = 0; f < 4; ++f) frameRun();
+  ASSERT_EQ(ramWord(0xFF0000), 0xB057);
+  // Sprite table and scroll table arrived by DMA (ROM 0x2000 and 0x2400, file order).
+  for (uint32_t i = 0; i < 320; ++i) ASSERT_EQ(vdpVram[0xD800 / 2 + i], rom[0x2000 + 2 * i] << 8 | rom[0x2001 + 2 * i]) << i;
+  for (uint32_t i = 0; i < 448; ++i) ASSERT_EQ(vdpVram[0xFC00 / 2 + i], rom[0x2400 + 2 * i] << 8 | rom[0x2401 + 2 * i]) << i;
+  const uint16_t passes = uint16_t(z80Ram[0x1F00] | z80Ram[0x1F01] << 8);
+  int32_t loud = 0;
+  for (int f = 0; f < 4; ++f) {
+    const int32_t n = frameRun();
+    for (int32_t i = 0; i < 2 * n; ++i) loud = std::max<int32_t>(loud, std::abs(int32_t(samples[size_t(i)])));
+  }
+  EXPECT_NE(uint16_t(z80Ram[0x1F00] | z80Ram[0x1F01] << 8), passes);
+  EXPECT_GT(loud, 1000) << "FM and PSG are audible";
 }
 
 } // namespace
