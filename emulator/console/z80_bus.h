@@ -21,7 +21,7 @@ inline constexpr uint32_t Z80_BANK_ACCESS_CLOCKS = 45;
 
 extern uint8_t z80Ram[Z80_RAM_BYTES];
 extern uint8_t zstate;  // bit 0 reset released, bit 1 bus requested
-extern uint32_t zbank;     // 68000 address of the window, bits 15-23 only
+extern uint32_t zbank;   // 68000 address of the window, bits 15-23 only
 
 // Installs the Z80's memory and port callbacks and its fetch pages (the 8 KB RAM mirrored
 // over all 64 KB). Called by cartInit after z80Init.
