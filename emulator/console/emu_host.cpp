@@ -52,7 +52,6 @@ void emuLoadRom(EmuInitArgs* args) {
     emuPortTypes[1] = type;
     std::memset(emuConfig.padKinds, 0, sizeof(emuConfig.padKinds));
   }
-  std::memset(emuPadWords, 0, sizeof(emuPadWords));
 
   audioInit(AUDIO_RATE, 0.0, palFlag != 0);
   emuInitHardware();

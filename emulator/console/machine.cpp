@@ -44,6 +44,8 @@ void emuResetCpus(int32_t hard) {
   cartReset(hard);
   // Z80 held in reset, bus not requested, bank 0, block 0xA0 open bus.
   z80BusReset();
+  // The reset sequence itself takes 280 clocks: after a hard reset the 68000 starts at
+  // 784462 (NTSC) or 866544 (PAL), the aligned start plus this.
   m68kReset();
 }
 

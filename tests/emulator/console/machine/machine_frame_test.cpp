@@ -86,6 +86,17 @@ TEST_F(MachineRun, BootSignatureAndInterruptCounts) {
   }
 }
 
+TEST_F(MachineRun, HeldZ80CounterDoesNotWrapAtTheRebase) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  // The boot program never releases the Z80: its counter starts late in the first frame and
+  // must not wrap below zero when the frame length is taken off.
+  for (int f = 0; f < 3; ++f) {
+    frameRun();
+    EXPECT_EQ(zstate, 0);
+    EXPECT_LT(z80State.cycles, 3420u) << "frame " << f;
+  }
+}
+
 TEST_F(MachineRun, ReportsThePictureSizeOnlyWhenItChanges) {
   MACHINE_LOAD_OR_SKIP("machine_boot.bin");
   frameRun();
