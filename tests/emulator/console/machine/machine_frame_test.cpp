@@ -1,5 +1,6 @@
 // Frame scheduler through the boot test program: reset timing, interrupt counts, frame
 // length, samples per frame and the reported picture size.
+#include <algorithm>
 #include <cstring>
 
 #include "emulator/console/machine.h"
@@ -85,6 +86,34 @@ TEST_F(MachineRun, BootSignatureAndInterruptCounts) {
     EXPECT_NE(ramWord(LOOPS), l0);
   }
 }
+
+struct HintCase {
+  uint8_t reg10;
+  uint16_t perFrame;  // active lines where the counter runs out, plus the first blank line's
+};
+
+class MachineHint : public MachineRun, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(MachineHint, HorizontalInterruptsPerFrame) {
+  rom = readRomFile("machine_boot.bin");
+  if (rom.empty()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  // The program's register table starts with registers 0-5 as below; patch register 10.
+  const uint8_t head[] = {0x14, 0x74, 0x30, 0x3C, 0x07, 0x6C};
+  auto at = std::search(rom.begin(), rom.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, rom.end());
+  at[10] = GetParam().reg10;
+  ASSERT_TRUE(loadImage());
+  for (int f = 0; f < 4; ++f) frameRun();
+  for (int f = 0; f < 3; ++f) {
+    const uint16_t h0 = ramWord(HINTS);
+    frameRun();
+    EXPECT_EQ(uint16_t(ramWord(HINTS) - h0), GetParam().perFrame) << "frame " << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reloads, MachineHint,
+                         ::testing::Values(HintCase{0, 225}, HintCase{1, 112}, HintCase{10, 20}, HintCase{111, 2},
+                                           HintCase{223, 1}, HintCase{224, 1}, HintCase{255, 0}));
 
 TEST_F(MachineRun, HeldZ80CounterDoesNotWrapAtTheRebase) {
   MACHINE_LOAD_OR_SKIP("machine_boot.bin");

@@ -88,6 +88,26 @@ TEST_F(MachineRun, HooksAreCalledOncePerFrame) {
   EXPECT_EQ(line0Calls, 4);
 }
 
+int spriteLineCalls = 0;
+int32_t firstSpriteLine = -1;
+uint32_t spriteTableSeen = 0;
+void countSpriteLine(int32_t line, uint32_t table) {
+  if (spriteLineCalls++ == 0) firstSpriteLine = line;
+  spriteTableSeen = table;
+}
+
+TEST_F(MachineRun, SpriteLineHookOncePerPreparedLine) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 3; ++f) frameRun();
+  emuSetSpriteLineCallback(countSpriteLine);
+  spriteLineCalls = 0;
+  frameRun();
+  // Line 0 in the last blank line, then after every active line but the last.
+  EXPECT_EQ(spriteLineCalls, 224);
+  EXPECT_EQ(firstSpriteLine, 128);
+  EXPECT_EQ(spriteTableSeen, 0xD800u);
+}
+
 struct RomSizeCase {
   int32_t size;
   int32_t expectBack;  // romSize after the load

@@ -88,6 +88,7 @@ TEST_F(MachineState, FieldsUsedAsIndicesAreMasked) {
   b.fifoIndex(0xFFFFFFFF).cram(5, 0xFFFF).z80Slot(0, 0xFFFFFFFF).z80Byte(54, 0xFF);
   ASSERT_EQ(restore(b), 1);
   EXPECT_EQ(zstate, 3);
+  EXPECT_EQ(z80BusGranted(), 1u) << "state 3: the 68000 holds the Z80 bus";
   EXPECT_EQ(zbank, 0xFF8000u);
   EXPECT_EQ(m68k.intLevel, 0x700u);
   EXPECT_EQ(m68k.stopped, 3u);
