@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/emulator/console/machine/machine_state_builder.h"
 #include "tests/support/test_support.h"
 #include "tools/emurun/emurun.h"
 
@@ -83,6 +84,22 @@ TEST(Emurun, BootProgramPictureSoundAndDumps) {
   ASSERT_EQ(vram.size(), 65536u);
   EXPECT_EQ(vram[0x20], 0x11);
   EXPECT_EQ(vram[0xC001], 0x01);
+}
+
+TEST(Emurun, RunsOnFromAStateImage) {
+  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  const std::string dir = testsupport::makeScratchDir("emurun_state");
+  emu::machinetest::StateImageBuilder b;
+  b.pc(0x200).sr(0x2700).ssp(0x00FFFE00).workRamWord(0xFF0100, 0xC0DE);
+  {
+    std::ofstream out(dir + "/state.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.bytes().data()), std::streamsize(b.bytes().size()));
+  }
+  ASSERT_EQ(runTool({kRom, "--state", dir + "/state.bin", "--frames", "3", "--ram", dir + "/ram.bin"}), 0);
+  const std::vector<uint8_t> ram = slurp(dir + "/ram.bin");
+  ASSERT_EQ(ram.size(), 65536u);
+  EXPECT_EQ(ram[0x100] << 8 | ram[0x101], 0xC0DE);
+  EXPECT_EQ(ram[0] << 8 | ram[1], 0x600D);
 }
 
 struct BadCase {

@@ -115,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(Reloads, MachineHint,
                          ::testing::Values(HintCase{0, 225}, HintCase{1, 112}, HintCase{10, 20}, HintCase{111, 2},
                                            HintCase{223, 1}, HintCase{224, 1}, HintCase{255, 0}));
 
+TEST_F(MachineRun, SoftResetKeepsRamAndStartsInsideTheFrame) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 3; ++f) frameRun();
+  ASSERT_EQ(ramWord(SIG), 0x600D);
+  for (int i = 0; i < 20; ++i) {
+    emuResetCpus(0);
+    EXPECT_EQ(ramWord(SIG), 0x600D) << "a soft reset keeps work RAM";
+    const uint32_t start = m68k.cycles - 280;  // before the reset's own time
+    EXPECT_EQ(start % 7, 0u);
+    EXPECT_LE(start, 262u * 3420u);
+    EXPECT_EQ(z80State.cycles % 15, 0u);
+    EXPECT_LE(z80State.cycles, start);
+    EXPECT_EQ(m68k.pc, 0x200u);
+  }
+}
+
 TEST_F(MachineRun, HeldZ80CounterDoesNotWrapAtTheRebase) {
   MACHINE_LOAD_OR_SKIP("machine_boot.bin");
   // The boot program never releases the Z80: its counter starts late in the first frame and
