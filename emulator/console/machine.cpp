@@ -32,7 +32,7 @@ void emuResetCpus(int32_t hard) {
   if (hard) {
     std::memset(workRam, 0, sizeof(workRam));
     std::memset(z80Ram, 0, sizeof(z80Ram));
-    counter = (uint32_t(linesPerFrame) - 27u * (palFlag & 1u)) * MACHINE_LINE_CLOCKS - 111856u;
+    counter = emuResetStartClock(linesPerFrame, palFlag & 1u);
   } else {
     // A random point of the frame; this system never soft-resets.
     const double r = double(std::rand() & 0x7FFF);

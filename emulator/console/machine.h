@@ -41,7 +41,8 @@ void emuReset();
 // keeps RAM and starts at a random point of the frame.
 void emuResetCpus(int32_t hard);
 // The 68000 counter a hard reset leaves before m68kReset adds its own 280 clocks:
-// (lines - 27 x pal) x 3420 - 111856, rounded down to whole 68000 cycles.
+// (lines - 27 x pal) x 3420 - 111856, rounded down to whole 68000 cycles (784182 NTSC,
+// 866264 PAL).
 constexpr uint32_t emuResetStartClock(uint32_t lines, uint32_t pal) {
   return ((lines - 27 * pal) * MACHINE_LINE_CLOCKS - 111856) / 7 * 7;
 }
