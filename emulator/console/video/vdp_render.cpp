@@ -413,6 +413,9 @@ void vdpFillLine(uint32_t b, uint8_t value) {
 }  // namespace
 
 void vdpRenderLine(uint32_t line) {
+  // A line the sprite pass does not run on used no sprite pixels; without this the next
+  // line would read the record a line of the same number left in an earlier frame.
+  vdpSpriteBudget[line & 1] = {static_cast<int32_t>(line), false};
   if (!vdpDisplayOn()) {
     std::memset(vdpLineBuffer, VDP_PIXEL_BLANK, sizeof vdpLineBuffer);
     vdpTapLine(line);
