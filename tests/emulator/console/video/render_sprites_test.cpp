@@ -158,6 +158,17 @@ TEST_F(SpriteTest, EntryHoldsOffsetNineBitXPatternAndSize) {
   EXPECT_EQ(listFor(kLine + 32).count, 0u);
 }
 
+TEST_F(SpriteTest, DoubleInterlaceHalvesTheYWord) {
+  setUpSprites(true);
+  vdp.doubleInterlace = 1;
+  vdpRenderSelect();
+  setSprite(0, 2 * kY + 1, 0, 1, 1, 150);  // y 138.5 in field lines
+  setSprite(1, kY, 0, 0, 1, 151);          // y 69: far above
+  vdpParseSprites(kLine - 1);
+  ASSERT_EQ(listFor(kLine).count, 1u);
+  EXPECT_EQ(listFor(kLine).entry[0].x, 150u);
+}
+
 TEST_F(SpriteTest, HookGetsTheLinePlus128AndTheTableAddress) {
   setUpSprites(false);
   vdpParseSprites(kLine - 1);
