@@ -149,7 +149,7 @@ void vdpRenderSelect() {
     return;
   }
   const bool doubleInterlace = vdp.doubleInterlace != 0;
-  const bool twoCellScroll = (vdp.reg[11] & 0x04) != 0;  // not drawn
+  const bool twoCellScroll = (vdp.reg[11] & 0x04) != 0;  // no plane renderer for per-column scroll
   const bool shadowHighlight = (vdp.reg[12] & 0x08) != 0;
   vdpRenderSlots.patternCache = vdpUpdatePatternCache;
   vdpRenderSlots.spriteParse = vdpParseSprites;
