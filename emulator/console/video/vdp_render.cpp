@@ -149,7 +149,7 @@ void vdpRenderSelect() {
     return;
   }
   const bool doubleInterlace = vdp.doubleInterlace != 0;
-  const bool twoCellScroll = (vdp.reg[11] & 0x04) != 0;  // not drawn
+  const bool twoCellScroll = (vdp.reg[11] & 0x04) != 0;  // no plane renderer for per-column scroll
   const bool shadowHighlight = (vdp.reg[12] & 0x08) != 0;
   vdpRenderSlots.patternCache = vdpUpdatePatternCache;
   vdpRenderSlots.spriteParse = vdpParseSprites;
@@ -298,7 +298,15 @@ void vdpRenderPlanes(uint32_t line) {
   }
 
   const uint8_t* merge = (vdp.reg[12] & 0x08) ? vdpPlaneMergeShadow.data() : vdpPlaneMerge.data();
-  for (uint32_t x = 0; x < width; ++x) planeB[x] = merge[(planeB[x] << 8) | planeA[x]];
+  // Eight pixels per step through registers: the table reads do not wait on the stores.
+  for (uint32_t x = 0; x < width; x += 8) {
+    uint64_t b, a, out = 0;
+    std::memcpy(&b, planeB + x, 8);
+    std::memcpy(&a, planeA + x, 8);
+    for (uint32_t i = 0; i < 64; i += 8)
+      out |= uint64_t{merge[(((b >> i) & 0xFF) << 8) | ((a >> i) & 0xFF)]} << i;
+    std::memcpy(planeB + x, &out, 8);
+  }
 }
 
 // [SECTION] Sprites
@@ -380,6 +388,12 @@ void vdpRenderSprites(uint32_t line) {
           continue;
         }
         const uint8_t* src = variant + ((firstTile + offset) & 0x7FF) * 64;
+        uint64_t row;
+        std::memcpy(&row, src, 8);
+        if (!row) {  // a transparent cell row changes nothing
+          j = cellEnd;
+          continue;
+        }
         for (; j < cellEnd; ++j) {
           const uint32_t c = src[j & 7];
           if (!c) continue;
@@ -413,6 +427,9 @@ void vdpFillLine(uint32_t b, uint8_t value) {
 }  // namespace
 
 void vdpRenderLine(uint32_t line) {
+  // A line the sprite pass does not run on used no sprite pixels; without this the next
+  // line would read the record a line of the same number left in an earlier frame.
+  vdpSpriteBudget[line & 1] = {static_cast<int32_t>(line), false};
   if (!vdpDisplayOn()) {
     std::memset(vdpLineBuffer, VDP_PIXEL_BLANK, sizeof vdpLineBuffer);
     vdpTapLine(line);

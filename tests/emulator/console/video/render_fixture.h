@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "emulator/console/emu_config.h"
@@ -51,6 +52,15 @@ inline void recordTap(uint32_t line, const uint8_t* pixels, uint32_t width) {
   tapWidth[line] = width;
 }
 inline void noIrq(uint32_t) {}
+
+namespace {
+// Table rows print as their names in failure messages.
+template <typename T>
+  requires requires(const T& t) { t.name; }
+void PrintTo(const T& row, std::ostream* os) {
+  *os << row.name;
+}
+}  // namespace
 
 class RenderTest : public ::testing::Test {
  protected:

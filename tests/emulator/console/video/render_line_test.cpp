@@ -251,6 +251,36 @@ INSTANTIATE_TEST_SUITE_P(
         DisplaySwitchCase{"off_before_the_fetches", true, false, 700, 0, 320}),
     [](const auto& info) { return info.param.name; });
 
+struct LateEnableCase {
+  std::string name;
+  uint32_t clocksIntoLine;
+  uint32_t spritesDrawn;  // of five 32-pixel sprites side by side
+};
+
+class LateEnable : public RenderTest, public ::testing::WithParamInterface<LateEnableCase> {};
+
+TEST_P(LateEnable, MissedSpriteFetchesLeaveHalfABudget) {
+  const LateEnableCase& c = GetParam();
+  mode5(false, false);
+  vdpWriteReg(5, 0x78, 0);
+  solidTile(1, 1);
+  for (uint32_t k = 0; k < 5; ++k) setSprite(k, 128 + 20, 0xC, k < 4 ? k + 1 : 0, 1, 128 + 32 * k);
+  vdpWriteReg(1, 0x44, 0);
+  vdpParseSprites(19);
+  vdpWriteReg(1, 0x04, 0);
+
+  vCounter = 20;
+  lineStartClock = 58 * VDP_LINE_CLOCKS;
+  vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
+  vdpWriteReg(1, 0x44, lineStartClock + c.clocksIntoLine);
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(tapped[20][32 * k + 4] == 0x81, k < c.spritesDrawn) << "sprite " << k;
+  EXPECT_EQ(vdp.maxSpritePixels, 256u) << "the budget is only cut for that one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LateEnable,
+                         ::testing::Values(LateEnableCase{"early", 300, 5}, LateEnableCase{"late", 500, 4}),
+                         [](const auto& info) { return info.param.name; });
+
 // [SECTION] Colours
 
 struct ColourCase {

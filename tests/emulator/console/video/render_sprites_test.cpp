@@ -158,6 +158,17 @@ TEST_F(SpriteTest, EntryHoldsOffsetNineBitXPatternAndSize) {
   EXPECT_EQ(listFor(kLine + 32).count, 0u);
 }
 
+TEST_F(SpriteTest, DoubleInterlaceHalvesTheYWord) {
+  setUpSprites(true);
+  vdp.doubleInterlace = 1;
+  vdpRenderSelect();
+  setSprite(0, 2 * kY + 1, 0, 1, 1, 150);  // y 138.5 in field lines
+  setSprite(1, kY, 0, 0, 1, 151);          // y 69: far above
+  vdpParseSprites(kLine - 1);
+  ASSERT_EQ(listFor(kLine).count, 1u);
+  EXPECT_EQ(listFor(kLine).entry[0].x, 150u);
+}
+
 TEST_F(SpriteTest, HookGetsTheLinePlus128AndTheTableAddress) {
   setUpSprites(false);
   vdpParseSprites(kLine - 1);
@@ -290,6 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"previous_line_full", {0, 150}, true, {false, false}},
                       MaskCase{"previous_line_full_no_zero", {150, 200}, true, {true, true}}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(SpriteTest, ADisplayOffLineDoesNotPassOnAnEarlierFramesFullLine) {
+  setUpSprites(false);
+  // Frame 1: line 9 uses the whole budget.
+  for (uint32_t k = 0; k < 8; ++k) setSprite(k, kY - 8, 0xC, k + 1, 1, 140 + 32 * k);
+  setSprite(8, kY, 0, 9, 0x2001, 0);
+  setSprite(9, kY, 0, 0, 0x2001, 150);
+  vdpParseSprites(kLine - 2);
+  vdpRenderLine(kLine - 1);
+  vdpRenderLine(kLine);
+  ASSERT_NE(line0()[22], 0x91) << "masked after the full line";
+  // Frame 2: line 9 is drawn with the display off, line 10 with it on again.
+  vdpWriteReg(1, 0x04, 0);
+  vdpRenderLine(kLine - 1);
+  vdpWriteReg(1, 0x44, 0);
+  vdpParseSprites(kLine - 1);
+  vdpRenderLine(kLine);
+  EXPECT_EQ(line0()[22], 0x91);
+}
 
 // [SECTION] Pixel budget
 
