@@ -1,7 +1,8 @@
-| Self-checking program over every 68000 instruction family (73 checks). Each CHECK compares a result
-| with a hand-computed value; a mismatch writes 0xBAD00000 + the check number to the mailbox
-| and stops. At the end the mailbox receives the checksum in D7 (every checked value folded
-| in), then the number of checks passed, and the processor stops.
+| Self-checking program over every 68000 instruction family (73 checks). Each CHECK
+| compares a result with a hand-computed value; a mismatch writes 0xBAD00000 + the check
+| number to the mailbox and stops. At the end the mailbox receives the checksum in D7
+| (every checked value folded in), then the number of checks passed, and the processor
+| stops.
 |
 | RAM is the first 64 KB; the mailbox is the logging device at 0xA00000.
 
