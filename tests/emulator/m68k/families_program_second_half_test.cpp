@@ -39,8 +39,8 @@ TEST(FamiliesProgram, EveryCheckPassesAndTheChecksumHolds) {
   ASSERT_NE(first >> 20, 0xBADu) << "check " << (first & 0xFFFF) << " failed";
   ASSERT_EQ(words.size(), 4u);
   const uint32_t checks = (words[2] << 16) | words[3];
-  EXPECT_EQ(checks, 66u) << "checks run";
-  EXPECT_EQ(first, 0xDD09A549u) << "checksum 0x" << std::hex << first;
+  EXPECT_EQ(checks, 73u) << "checks run";
+  EXPECT_EQ(first, 0x65B535C2u) << "checksum 0x" << std::hex << first;
   EXPECT_EQ(m68k.stopped, 1u) << "ends in STOP";
 }
 

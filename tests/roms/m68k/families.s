@@ -1,7 +1,8 @@
-| Self-checking program over every 68000 instruction family. Each CHECK compares a result
-| with a hand-computed value; a mismatch writes 0xBAD00000 + the check number to the mailbox
-| and stops. At the end the mailbox receives the checksum in D7 (every checked value folded
-| in), then the number of checks passed, and the processor stops.
+| Self-checking program over every 68000 instruction family (73 checks). Each CHECK
+| compares a result with a hand-computed value; a mismatch writes 0xBAD00000 + the check
+| number to the mailbox and stops. At the end the mailbox receives the checksum in D7
+| (every checked value folded in), then the number of checks passed, and the processor
+| stops.
 |
 | RAM is the first 64 KB; the mailbox is the logging device at 0xA00000.
 
@@ -142,6 +143,22 @@ start:  suba.l  %a4,%a4
         CHECKCCR 0x14                   | X, Z
         CHECK   %a0,DATA+4
 
+        lea     0x100,%a1
+        adda.l  #0x10,%a1
+        cmpa.l  #0x110,%a1
+        CHECKZ  0xFF
+        andi.b  #0,%ccr
+        ori.b   #0x11,%ccr
+        eori.b  #0x01,%ccr
+        CHECKCCR 0x10                   | X alone
+        moveq   #0,%d0
+        negx.l  %d0                     | 0 - 0 - X
+        CHECK   %d0,0xFFFFFFFF
+        moveq   #5,%d0
+        moveq   #2,%d1
+        subx.l  %d1,%d0                 | 5 - 2 - X (set by NEGX)
+        CHECK   %d0,2
+
 | [SECTION] Program flow
         moveq   #3,%d0
         moveq   #0,%d1
@@ -160,6 +177,16 @@ start:  suba.l  %a4,%a4
         bra.s   2f
         moveq   #0,%d2
 2:      CHECK   %d2,0x5AB
+        lea     3f,%a0
+        jmp     (%a0)
+        moveq   #0,%d2
+3:      CHECK   %d2,0x5AB
+        pea     4f
+        move.w  #0x001F,-(%sp)
+        rtr
+        moveq   #0,%d2
+4:      CHECKCCR 0x1F
+        CHECK   %d2,0x5AB
 
 | [SECTION] Multiply and divide
         move.w  #300,%d0
