@@ -158,6 +158,8 @@ bool run(const Options& o) {
   if (!o.state.empty() && !readFile(o.state, emu::STATE_MAX_BYTES, state, error)) return fail(error);
 
   RunState s;
+  // Lines the renderer never shows stay opaque black.
+  for (size_t i = 3; i < s.picture.size(); i += 4) s.picture[i] = 0xFF;
   if (!o.input.empty() && !parseScript(o.input, o.frames, s.events)) return false;
 
   std::vector<uint8_t> frameBuffer(emu::EMU_FRAME_BUFFER_BYTES);
