@@ -1,4 +1,4 @@
-// Builds machine-state images in the documented layout from named fields, for tests.
+// Builds machine-state images in the layout emuRestoreState reads, from named fields, for tests.
 // Starts from an image that maps the cartridge as loaded (page b = ROM bank b), the
 // table-core sound layout and everything else zero.
 #pragma once
