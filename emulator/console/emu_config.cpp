@@ -11,6 +11,7 @@ constinit EmuInputHook emuInputHook = emuNop;
 constinit EmuSpriteLineHook emuSpriteLineHook = emuNopSpriteLine;
 constinit EmuLine0Hook emuLine0Hook = emuNopLine0;
 
+// emuNop() itself is defined once, with its overloads, in the 68000 core.
 void emuNopSpriteLine(int32_t, uint32_t) {}
 void emuNopLine0(void*, void*, void*) {}
 

@@ -16,13 +16,13 @@
 #include "emulator/m68k/ops_compare.h"
 #include "emulator/m68k/ops_flow.h"
 #include "emulator/m68k/ops_muldiv.h"
-// #include "emulator/m68k/ops_logic.h"
-// #include "emulator/m68k/ops_bits.h"
-// #include "emulator/m68k/ops_shift.h"
-// #include "emulator/m68k/ops_bcd.h"
-// #include "emulator/m68k/ops_movem.h"
-// #include "emulator/m68k/ops_addr.h"
-// #include "emulator/m68k/ops_clrtst.h"
+#include "emulator/m68k/ops_logic.h"
+#include "emulator/m68k/ops_bits.h"
+#include "emulator/m68k/ops_shift.h"
+#include "emulator/m68k/ops_bcd.h"
+#include "emulator/m68k/ops_movem.h"
+#include "emulator/m68k/ops_addr.h"
+#include "emulator/m68k/ops_clrtst.h"
 
 namespace emu {
 
@@ -46,13 +46,13 @@ constexpr M68kOpEntry m68kBuildEntry(uint32_t op) {
   if (opsCompareEntry(in, e)) return e;
   if (opsFlowEntry(in, e)) return e;
   if (opsMulDivEntry(in, e)) return e;
-  // if (opsLogicEntry(in, e)) return e;
-  // if (opsBitsEntry(in, e)) return e;
-  // if (opsShiftEntry(in, e)) return e;
-  // if (opsBcdEntry(in, e)) return e;
-  // if (opsMovemEntry(in, e)) return e;
-  // if (opsAddrEntry(in, e)) return e;
-  // if (opsClrTstEntry(in, e)) return e;
+  if (opsLogicEntry(in, e)) return e;
+  if (opsBitsEntry(in, e)) return e;
+  if (opsShiftEntry(in, e)) return e;
+  if (opsBcdEntry(in, e)) return e;
+  if (opsMovemEntry(in, e)) return e;
+  if (opsAddrEntry(in, e)) return e;
+  if (opsClrTstEntry(in, e)) return e;
   return M68kOpEntry{m68kOpUnimplemented, m68kMakeName("Unimplemented")};
 }
 

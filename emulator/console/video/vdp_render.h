@@ -27,4 +27,21 @@ void vdpParseSprites(uint32_t line);
 // The empty renderer.
 void vdpRenderNop(uint32_t line);
 
+// Frame hooks for the scheduler. Last blank line, display on: builds the sprite list of
+// active line 0 through the sprite-parse pass (nothing in mode 4); the host's sprite-line
+// hook gets (128, SAT base).
+void vdpPrepareLine0();
+// Active line 0, before it is drawn: the host's line-0 hook with the renderer's two zero
+// tables and CRAM, in mode 5 only.
+void vdpCallLine0Hook();
+
+// Test-only line tap: null in the product. When set, it receives buffer 0's active pixels
+// (width bytes, one pixel byte each) whenever vdpRenderLine or vdpBlankLine has changed
+// line; the last call for a line holds what it shows.
+using VdpLineTap = void (*)(uint32_t line, const uint8_t* pixels, uint32_t width);
+extern VdpLineTap vdpLineTap;
+
+// 256 colours 0xFFRRGGBB indexed by a pixel byte (entries i, i | 0x40 and i | 0x80 agree).
+const uint32_t* vdpPixelColours();
+
 }  // namespace emu

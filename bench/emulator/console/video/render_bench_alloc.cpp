@@ -1,0 +1,24 @@
+// Global operator new/delete of the renderer benchmark, counting every allocation so the
+// benchmark can report heap allocations per frame. Kept in its own file so no caller
+// inlines the pairing of new with malloc.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<uint64_t> renderBenchNews{0};
+}  // namespace
+
+uint64_t renderBenchAllocations() { return renderBenchNews.load(std::memory_order_relaxed); }
+
+void* operator new(std::size_t n) {
+  renderBenchNews.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,49 @@
+; Z80 side of the busy test program: sets up one FM channel (algorithm 7, all operators
+; loud) and a PSG tone, keys the FM note on, then loops sweeping both frequencies.
+;   0x1F00 loop passes (16-bit)
+        .text
+        .org    0
+        di
+        ld      sp, 0x1E00
+        im      1
+        ld      hl, fm_init
+        ld      b, (fm_init_end - fm_init) / 2
+init:
+        ld      a, (hl)
+        ld      (0x4000), a
+        inc     hl
+        ld      a, (hl)
+        ld      (0x4001), a
+        inc     hl
+        djnz    init
+        ld      a, 0x8E                 ; PSG tone 0: period 0x10E, full volume
+        ld      (0x7F11), a
+        ld      a, 0x10
+        ld      (0x7F11), a
+        ld      a, 0x90
+        ld      (0x7F11), a
+loop:
+        ld      hl, (0x1F00)
+        inc     hl
+        ld      (0x1F00), hl
+        ld      a, 0xA0                 ; FM channel 1 frequency low byte
+        ld      (0x4000), a
+        ld      a, l
+        ld      (0x4001), a
+        ld      a, l                    ; PSG tone 0 period low bits
+        and     0x0F
+        or      0x80
+        ld      (0x7F11), a
+        jr      loop
+
+fm_init:
+        .byte   0x22, 0x00, 0x27, 0x00, 0x28, 0x00, 0x2B, 0x00
+        .byte   0x30, 0x01, 0x34, 0x01, 0x38, 0x01, 0x3C, 0x01
+        .byte   0x40, 0x00, 0x44, 0x00, 0x48, 0x00, 0x4C, 0x00
+        .byte   0x50, 0x1F, 0x54, 0x1F, 0x58, 0x1F, 0x5C, 0x1F
+        .byte   0x60, 0x00, 0x64, 0x00, 0x68, 0x00, 0x6C, 0x00
+        .byte   0x70, 0x00, 0x74, 0x00, 0x78, 0x00, 0x7C, 0x00
+        .byte   0x80, 0x0F, 0x84, 0x0F, 0x88, 0x0F, 0x8C, 0x0F
+        .byte   0xB0, 0x07, 0xB4, 0xC0, 0xA4, 0x22, 0xA0, 0x69
+        .byte   0x28, 0xF0
+fm_init_end:
