@@ -55,12 +55,6 @@ int32_t loadEntry(const char* path) {
 inline bool isSpaceOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // "0x"/"0X" and hexadecimal digits only (the prefix alone gives 0), saturating at all
 // bits set.
@@ -68,7 +62,7 @@ bool parseHex(const char* value, uint32_t* out) {
   if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
   uint64_t n = 0;
   for (const char* c = value + 2; *c; ++c) {
-    const int digit = hexValue(*c);
+    const int32_t digit = textHexDigit(*c);
     if (digit < 0) return false;
     n = n * 16 + static_cast<uint64_t>(digit);
     if (n > UINT32_MAX) n = UINT32_MAX + 1ull; // keeps saturating without overflowing
