@@ -1,4 +1,5 @@
-// Project settings reader: line reader, tokenizer, number rules and the keyed table.
+// Project settings reader: project.ini read as an archive entry, line reader, tokenizer,
+// number rules and the keyed table.
 
 #include "foundation/settings/settings.h"
 
