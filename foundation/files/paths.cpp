@@ -41,13 +41,6 @@ void normaliseText(C* text) {
   *out = 0;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Folder kinds 0-2 in UTF-16 (empty on failure).
 void systemFolder(int32_t kind, char16_t* path) {
   char utf8[PATHS_TEXT_CHARS];
@@ -195,7 +188,7 @@ size_t urlPercentDecode(const char* text, char* out, size_t outSize) {
       for (int k = 0; k < 2; ++k) {
         // The terminator ends the text: a '%' near the end never reads past it.
         if (!*p) break;
-        const int v = hexValue(*p);
+        const int32_t v = textHexDigit(*p);
         if (v < 0) digits = false;
         if (digits) value = value * 16 + v;
         ++p;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "foundation/containers/indexed_pool.h"
+#include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
 #include "foundation/settings/cmdline_internal.h"
 #include "foundation/settings/settings.h"
@@ -23,12 +24,6 @@ constexpr int32_t kBuiltinCount = static_cast<int32_t>(sizeof kBuiltins / sizeof
 const CmdlineOption* const kDebug = &kBuiltins[0];
 const CmdlineOption* const kRelease = &kBuiltins[1];
 const CmdlineOption* const kLanguage = &kBuiltins[2];
-
-// The language numbers shared with the language folders and the game layer.
-const char kLanguageCodes[CMDLINE_LANGUAGE_COUNT][4] = {
-    "eng", "fra", "ger", "spa", "ita", "nor", "dut", "por", "jap", "kor", "cht", "chs", "rus", "fin",
-    "swe", "dan", "tha", "pol", "hun", "cze", "rom", "tur", "bra", "bul", "ara", "bri", "aus", "frc",
-};
 
 CmdlineOption* gRegistered = nullptr;
 int32_t gRegisteredCount = 0;
@@ -140,8 +135,8 @@ int32_t cmdlineParse(int32_t argc, char** argv) {
     } else if (record->definition == kLanguage) {
       if (gLanguageIndex != -1) return 0;
       int32_t found = -1;
-      for (int32_t l = 0; l < CMDLINE_LANGUAGE_COUNT && found < 0; ++l)
-        if (strcasecmp(record->args[0].asString, kLanguageCodes[l]) == 0) found = l;
+      for (int32_t l = 0; l < PATHS_LANGUAGE_COUNT && found < 0; ++l)
+        if (strcasecmp(record->args[0].asString, pathsLanguageCode(l)) == 0) found = l;
       if (found < 0) return 0;
       gLanguageIndex = found;
     }
@@ -169,9 +164,7 @@ int32_t cmdlineParsedCount() { return gParsed.pool.used; }
 int32_t cmdlineDebugLevel() { return gDebugLevel; }
 int32_t cmdlineLanguageIndex() { return gLanguageIndex; }
 
-const char* cmdlineLanguageCode(int32_t index) {
-  return index >= 0 && index < CMDLINE_LANGUAGE_COUNT ? kLanguageCodes[index] : nullptr;
-}
+const char* cmdlineLanguageCode(int32_t index) { return pathsLanguageCode(index); }
 
 void cmdlineResetAll() {
   cmdlineResetParsed();

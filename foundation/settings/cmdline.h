@@ -10,11 +10,14 @@
 
 #include <cstdint>
 
+#include "foundation/files/paths.h"
+
 constexpr int32_t CMDLINE_NAME_CHARS = 64;
 constexpr int32_t CMDLINE_ARG_CHARS = 64;
 constexpr int32_t CMDLINE_MAX_ARGS = 4;
 constexpr int32_t CMDLINE_MAX_PARSED = 4;
-constexpr int32_t CMDLINE_LANGUAGE_COUNT = 28;
+// The language codes are the paths module's table (pathsLanguageCode).
+constexpr int32_t CMDLINE_LANGUAGE_COUNT = PATHS_LANGUAGE_COUNT;
 
 enum CmdlineArgType : int32_t {
   CMDLINE_ARG_NONE = -1,
@@ -64,7 +67,8 @@ int32_t cmdlineParsedCount();
 
 // -1 unset; 0 "-release"; 1 to 14 for "-debug" 0 to 13.
 int32_t cmdlineDebugLevel();
-// -1 unset; else the index of the "-language" code in cmdlineLanguageCode order.
+// -1 unset; else the index of the "-language" code (case ignored) in pathsLanguageCode
+// order, the number the language folder and the game layer use.
 int32_t cmdlineLanguageIndex();
-// The three-letter code of language `index` (0-27), or null.
+// The three-letter code of language `index` (0-27), or null: pathsLanguageCode.
 const char* cmdlineLanguageCode(int32_t index);

@@ -1,16 +1,14 @@
-// Project settings reader: line reader, tokenizer, number rules and the keyed table.
+// Project settings reader: project.ini read as an archive entry, line reader, tokenizer,
+// number rules and the keyed table.
 
 #include "foundation/settings/settings.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "foundation/archive/archive.h"
 #include "foundation/containers/hash_map.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
@@ -26,63 +24,38 @@ struct Reader {
   const char* text = nullptr;
   size_t length = 0;
   size_t position = 0;
-  uint8_t* owned = nullptr; // heap-4 block from the read hook, freed on forget
+  uint8_t* owned = nullptr;         // heap-4 block from a test read hook, freed on forget
+  ArchiveOpenEntry* entry = nullptr; // the entry whose data is the text, closed on forget
 };
 Reader gReader;
 
-int32_t readLooseFile(const char* path, uint8_t** data, uint32_t* size);
-SettingsReadFn gReadHook = readLooseFile;
+// Null: the file is read as an archive entry (a loose file stands in when no mounted
+// package holds the name).
+SettingsReadFn gReadHook = nullptr;
 
-// The default hook: a plain read of a loose file. Engine paths use '\\'; the host's
-// separator is '/'.
-int32_t readLooseFile(const char* path, uint8_t** data, uint32_t* size) {
-  *data = nullptr;
-  *size = 0;
-  if (!path || !*path) return 0;
-  char hostPath[TEXT_BUFFER_CHARS];
-  if (strCopyBounded(hostPath, path, sizeof hostPath) >= TEXT_BUFFER_CHARS) return 0;
-  for (char* c = hostPath; *c; ++c)
-    if (*c == '\\') *c = '/';
-  const int fd = ::open(hostPath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      static_cast<uint64_t>(info.st_size) > INT32_MAX) {
-    ::close(fd);
+// Open, prepare (heap 4, alignment 16, the entry's size; no terminator: the reader works
+// from the length), read. On success the entry's file is closed and the entry stays open
+// as the owner of the text, which may point straight into the preloaded package data.
+int32_t loadEntry(const char* path) {
+  ArchiveOpenEntry* entry = nullptr;
+  uint32_t size = 0;
+  if (archiveOpenEntry(path, &size, &entry) != FILE_OK || !entry) return 0;
+  if (size == 0 || !archiveEntryPrepare(entry, size, 16, HEAP_SYSTEM_SLOW) ||
+      archiveEntryRead(entry, size) != FILE_OK || !entry->data) {
+    archiveCloseEntry(entry);
     return 0;
   }
-  const size_t bytes = static_cast<size_t>(info.st_size);
-  auto* block = static_cast<uint8_t*>(heapAllocAligned(HEAP_SYSTEM_SLOW, bytes, 16));
-  if (!block) {
-    ::close(fd);
-    return 0;
-  }
-  size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got = ::read(fd, block + done, bytes - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break; // error, or the file shrank under us
-    done += static_cast<size_t>(got);
-  }
-  ::close(fd);
-  if (done != bytes) {
-    heapFree(HEAP_SYSTEM_SLOW, block);
-    return 0;
-  }
-  *data = block;
-  *size = static_cast<uint32_t>(bytes);
+  archiveEntryCloseFile(entry);
+  gReader.entry = entry;
+  gReader.text = static_cast<const char*>(entry->data);
+  gReader.length = size;
+  gReader.position = 0;
   return 1;
 }
 
 inline bool isSpaceOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // "0x"/"0X" and hexadecimal digits only (the prefix alone gives 0), saturating at all
 // bits set.
@@ -90,7 +63,7 @@ bool parseHex(const char* value, uint32_t* out) {
   if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
   uint64_t n = 0;
   for (const char* c = value + 2; *c; ++c) {
-    const int digit = hexValue(*c);
+    const int32_t digit = textHexDigit(*c);
     if (digit < 0) return false;
     n = n * 16 + static_cast<uint64_t>(digit);
     if (n > UINT32_MAX) n = UINT32_MAX + 1ull; // keeps saturating without overflowing
@@ -197,10 +170,11 @@ void settingsShutdown() {
   gUsed = 0;
 }
 
-void settingsSetReadHook(SettingsReadFn hook) { gReadHook = hook ? hook : readLooseFile; }
+void settingsSetReadHook(SettingsReadFn hook) { gReadHook = hook; }
 
 int32_t settingsLoadFile(const char* path) {
   settingsForgetText();
+  if (!gReadHook) return loadEntry(path);
   uint8_t* data = nullptr;
   uint32_t size = 0;
   if (!gReadHook(path, &data, &size)) return 0;
@@ -224,6 +198,7 @@ void settingsSetText(const char* text, size_t length) {
 
 void settingsForgetText() {
   if (gReader.owned) heapFree(HEAP_SYSTEM_SLOW, gReader.owned);
+  if (gReader.entry) archiveCloseEntry(gReader.entry);
   gReader = Reader{};
 }
 

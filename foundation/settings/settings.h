@@ -8,8 +8,11 @@
 //  - A later line with the same key (in any letter case) wins the lookup; the earlier
 //    entry keeps its table slot.
 //  - Loaded and parsed once on the main thread before any reader runs; read-only after.
-// Life cycle: settingsInit (table cleared, index made) -> settingsLoadFile or
-// settingsSetText -> settingsParse -> settingsForgetText; settingsShutdown frees the index.
+//  - project.ini is read as an archive entry, like every asset; the open entry owns the
+//    text from settingsLoadFile to settingsForgetText.
+// Life cycle: settingsInit (table cleared, index made) -> settingsLoadFile (entry open)
+// or settingsSetText -> settingsParse -> settingsForgetText (entry closed);
+// settingsShutdown frees the index.
 #pragma once
 
 #include <cstddef>
@@ -37,26 +40,30 @@ struct SettingsEntry {
   int32_t numberKind; // SettingsNumberKind
 };
 
-// Reads a whole file for the loader. On success returns 1 with *data a heap-4 block
-// (alignment 16) of *size bytes that the settings reader frees; 0 when the file is
-// missing, empty or unreadable. `path` uses the engine's backslash separators.
+// A replacement for the loader's read, for tests. On success returns 1 with *data a
+// heap-4 block (alignment 16) of *size bytes that the settings reader frees; 0 when the
+// file is missing, empty or unreadable. `path` uses the engine's backslash separators.
 using SettingsReadFn = int32_t (*)(const char* path, uint8_t** data, uint32_t* size);
 
 // Clears the table and the reader, and (re)creates the 256-slot index. Returns 1, or 0
 // when heap 4 gives no block (nothing is then found).
 int32_t settingsInit();
-// Frees the index and any loaded text; the table is cleared.
+// Frees the index and drops any loaded text (as settingsForgetText); the table is cleared.
 void settingsShutdown();
 
-// The read hook settingsLoadFile uses; null restores the default (a loose file).
+// Replaces the read settingsLoadFile uses; null restores the default (an archive entry).
 void settingsSetReadHook(SettingsReadFn hook);
-// Loads the file at `path` as the reader's text. 1 loaded; 0 when the read hook fails
-// or the file is empty (no text then).
+// Loads `path` as the reader's text: by default through archiveOpenEntry, so the file
+// comes from a mounted package, else a loose file of that path. The text is the open
+// entry's data (its file closed); the entry stays open until settingsForgetText. 1
+// loaded; 0 when there is no such entry or file, it is empty, or it cannot be prepared
+// or read (no entry left open and no text then), or when the read hook fails.
 int32_t settingsLoadFile(const char* path);
 // Uses length bytes at `text` as the reader's text (not copied, not owned; must outlive
 // settingsParse). No terminator is needed.
 void settingsSetText(const char* text, size_t length);
-// Drops the reader's text (freeing it when settingsLoadFile loaded it).
+// Drops the reader's text: closes the entry settingsLoadFile left open (or frees the
+// read hook's block).
 void settingsForgetText();
 
 // Fills the table from the reader's text. 1 when the whole text was read, 0 when it

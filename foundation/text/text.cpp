@@ -62,6 +62,13 @@ int32_t textGroupDigits(const char* digits, char* destination) {
   return clampLength(out);
 }
 
+int32_t textHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // [SECTION] Wide helpers
 
 int32_t wideCopyBounded(char16_t* destination, const char16_t* source) {

@@ -51,6 +51,8 @@ const char16_t* wideFind(const char16_t* text, const char16_t* pattern);
 // Copies a digit text inserting ',' between groups of three counted from the right
 // (1234567 gives 1,234,567), cut to 767 characters. Returns the uncut length.
 int32_t textGroupDigits(const char* digits, char* destination);
+// The value (0-15) of a hexadecimal digit in either case; -1 for any other character.
+int32_t textHexDigit(char c);
 
 // Units before the terminator (0 for null).
 size_t wideLength(const char16_t* text);

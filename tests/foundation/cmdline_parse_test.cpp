@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files/paths.h"
 #include "foundation/settings/cmdline.h"
 #include "foundation/settings/cmdline_internal.h"
 #include "tests/foundation/memory_environment.h"
@@ -224,6 +225,27 @@ TEST(CmdlineLanguages, CodesInOrder) {
   EXPECT_STREQ(cmdlineLanguageCode(27), "frc");
   EXPECT_EQ(cmdlineLanguageCode(28), nullptr);
   EXPECT_EQ(cmdlineLanguageCode(-1), nullptr);
+}
+
+int32_t commandLineLanguage() { return cmdlineLanguageIndex(); }
+
+// The number "-language" gives is the one the language folder is named by: every code,
+// written in upper case, reaches its own folder.
+TEST_F(Cmdline, EveryLanguageCodeNamesItsFolder) {
+  pathsInit();
+  pathsSetLanguageHook(commandLineLanguage);
+  for (int32_t i = 0; i < PATHS_LANGUAGE_COUNT; ++i) {
+    const std::string code = pathsLanguageCode(i);
+    std::string upper = code;
+    for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
+    cmdlineResetAll();
+    ASSERT_EQ(parseWords({"-language", upper}), 1) << code;
+    EXPECT_EQ(cmdlineLanguageIndex(), i) << code;
+    pathsSetLanguageFolder();
+    EXPECT_EQ(pathsLanguageFolder(), ".\\Lang\\" + code + "\\");
+  }
+  pathsSetLanguageHook(nullptr);
+  pathsInit();
 }
 
 } // namespace

@@ -137,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextGroupDigits,
                                          GroupCase{"longest", repeat('9', 767), groupedNines(767).substr(0, 767), 1022}),
                          [](const auto& info) { return info.param.name; });
 
+// Every character next to a digit range ('/', ':', '@', 'G', '`', 'g') is no digit.
+TEST(TextHexDigit, DigitsOfBothCasesAndTheirNeighbours) {
+  const struct {
+    char c;
+    int32_t value;
+  } cases[] = {{'0', 0},   {'9', 9},   {'a', 10},  {'f', 15},  {'A', 10},  {'F', 15}, {'/', -1},
+               {':', -1},  {'@', -1},  {'G', -1},  {'`', -1},  {'g', -1},  {'\0', -1}, {'\xFF', -1}};
+  for (const auto& c : cases) EXPECT_EQ(textHexDigit(c.c), c.value) << static_cast<int>(c.c);
+}
+
 // [SECTION] Wide copies and appends
 
 TEST(WideCopyBounded, CutsAt767) {
