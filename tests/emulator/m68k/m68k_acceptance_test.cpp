@@ -1,0 +1,84 @@
+// Time scaling: every charge (run loop, handler corrections, exceptions) goes through
+// cycleRatio in 64 bits. At 64.0 a table time of 252 times the ratio needs 34 bits; a
+// 32-bit product would wrap and charge almost nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/emulator/m68k/m68k_test_bus.h"
+
+namespace emu {
+namespace {
+
+using test::TestBus;
+
+constexpr uint32_t kCode = 0x1000;
+constexpr uint32_t kStack = 0x8000;
+constexpr uint32_t kVectorTarget = 0x4000;
+constexpr uint32_t kRatio64 = 64u << 20;
+
+struct ScaledRow {
+  const char* name;
+  std::vector<uint16_t> code;
+  uint32_t d0, d1;
+  uint16_t sr;
+  uint32_t clocksAtOne;  // hand-computed time at ratio 1.0
+};
+
+class M68kScaledTime : public ::testing::TestWithParam<ScaledRow> {
+ protected:
+  uint32_t stepAt(uint32_t ratio) {
+    const ScaledRow& r = GetParam();
+    test::freshCore();
+    for (uint32_t v = 2; v < 48; ++v) TestBus::setLong(v * 4, kVectorTarget);
+    TestBus::setWords(kVectorTarget, {0x60FE});
+    uint32_t at = kCode;
+    for (uint16_t w : r.code) TestBus::setWord(at, w), at += 2;
+    m68k.pc = kCode;
+    m68kSetSr(r.sr);
+    m68k.a[7] = kStack;
+    m68k.d[0] = r.d0;
+    m68k.d[1] = r.d1;
+    m68k.cycleRatio = ratio;
+    return test::m68kStepOne();
+  }
+};
+
+TEST_P(M68kScaledTime, EveryChargeIsScaledWithoutOverflow) {
+  EXPECT_EQ(stepAt(0x100000), GetParam().clocksAtOne) << "ratio 1.0";
+  EXPECT_EQ(stepAt(kRatio64), GetParam().clocksAtOne * 64) << "ratio 64.0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charges, M68kScaledTime,
+    ::testing::Values(ScaledRow{"Nop", {0x4E71}, 0, 0, 0x2700, 28},
+                      // MOVE.L (xxx).L,(xxx).L: the largest table entry.
+                      ScaledRow{"MoveLongAbsToAbs", {0x23F9, 0x0000, 0x2000, 0x0000, 0x3000}, 0, 0, 0x2700, 252},
+                      // Bcc.W not taken: a negative correction, shifted arithmetically.
+                      ScaledRow{"BeqWordNotTaken", {0x6700, 0x0010}, 0, 0, 0x2700, 84},
+                      // MULU by 0xFFFF: 16 one bits add 16 x 2 cycles in the handler.
+                      ScaledRow{"MuluAllOnes", {0xC0C1}, 0xFFFF, 0xFFFF, 0x2700, 266 + 16 * 14},
+                      // DIVU by zero: the exception's time on top of the table time.
+                      ScaledRow{"DivuByZero", {0x80FC, 0x0000}, 100, 0, 0x2700, 28 + 266},
+                      // RESET in user mode: privilege violation.
+                      ScaledRow{"PrivilegeViolation", {0x4E70}, 0, 0, 0x0000, 238}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(M68kScaledTimeIrq, InterruptTimeIsScaled) {
+  test::freshCore();
+  TestBus::setLong(0x70, kVectorTarget);
+  TestBus::setWords(kVectorTarget, {0x60FE});
+  TestBus::setWords(kCode, {0x60FE});
+  m68k.pc = kCode;
+  m68kSetSr(0x2000);
+  m68k.a[7] = kStack;
+  m68k.cycleRatio = kRatio64;
+  m68kSetIrq(4);
+  const uint32_t before = m68k.cycles;
+  m68kRun(before + 1);
+  EXPECT_EQ(m68k.cycles - before, 378u * 64);
+  EXPECT_EQ(m68k.pc, kVectorTarget);
+}
+
+}  // namespace
+}  // namespace emu
