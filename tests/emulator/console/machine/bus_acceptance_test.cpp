@@ -1,0 +1,107 @@
+// What the Z80 reads and changes through its bank window onto the I/O and video areas (not
+// only whether it locks up), and the four-way adapter's selection rule bit by bit.
+#include "machine_test_fixture.h"
+
+namespace emu::machinetest {
+namespace {
+
+// [SECTION] Z80 bank window: values and effects
+
+struct Z80WindowEffectCase {
+  const char* name;
+  bool write;
+  uint32_t address;  // 68000 address reached through the bank window
+  uint8_t data;
+  bool lock;
+  uint32_t (*expect)();  // reads: the byte read; writes: nonzero when the effect shows
+};
+
+class Z80WindowEffect : public ::testing::TestWithParam<Z80WindowEffectCase> {};
+
+TEST_P(Z80WindowEffect, ReadsAndWrites) {
+  const Z80WindowEffectCase& c = GetParam();
+  bootMachine(makeRom(0x100000));
+  z80State.cycles = 100;
+  zstate = 1;
+  const Z80MapEntry& e = z80Map[c.address >> 16];
+  uint32_t got = 0;
+  if (c.write) e.write(c.address, c.data);
+  else got = e.read(c.address);
+  if (c.lock) {
+    EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu) << "the Z80 stops";
+    EXPECT_EQ(zstate, 0);
+    if (!c.write) {
+      EXPECT_EQ(got, 0xFFu);
+    }
+    return;
+  }
+  EXPECT_NE(z80State.cycles, 0xFFFFFFFFu) << "no lock-up";
+  if (c.write) {
+    EXPECT_NE(c.expect(), 0u);
+  } else {
+    EXPECT_EQ(got, c.expect());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Z80Bus, Z80WindowEffect,
+    ::testing::Values(
+        Z80WindowEffectCase{"io_version", false, 0xA10001, 0, false, [] { return uint32_t(0xA0); }},
+        // Only 0xA10000-0xA1001F hold registers; above them the window reads 0xFF.
+        Z80WindowEffectCase{"io_past_registers_reads_ff", false, 0xA10021, 0, false, [] { return uint32_t(0xFF); }},
+        Z80WindowEffectCase{"io_0x13_read_locks", false, 0xA11300, 0, true, nullptr},
+        Z80WindowEffectCase{"io_0x44_read_ff", false, 0xA14400, 0, false, [] { return uint32_t(0xFF); }},
+        Z80WindowEffectCase{"io_write_odd_reaches_data_a", true, 0xA10003, 0x40, false,
+                            [] { return uint32_t(ioRegs[1] == 0x40); }},
+        Z80WindowEffectCase{"io_write_even_ignored", true, 0xA10002, 0x40, false,
+                            [] { return uint32_t(ioRegs[1] == 0); }},
+        Z80WindowEffectCase{"reset_reg_even_holds_reset", true, 0xA11200, 0, false, [] { return uint32_t(zstate == 0); }},
+        Z80WindowEffectCase{"reset_reg_odd_ignored", true, 0xA11201, 0, false, [] { return uint32_t(zstate == 1); }},
+        Z80WindowEffectCase{"busreq_odd_ignored", true, 0xA11101, 1, false, [] { return uint32_t(zstate == 1); }},
+        // After the reset the FIFO is empty (status bit 9): bits 2-7 read as ones.
+        Z80WindowEffectCase{"vdp_status_high_byte", false, 0xC00004, 0, false, [] { return uint32_t(0xFE); }},
+        Z80WindowEffectCase{"vdp_status_high_byte_mirror", false, 0xC00006, 0, false, [] { return uint32_t(0xFE); }},
+        // A byte to the control port arrives in both halves: 0x81 makes the register
+        // write 0x8181.
+        Z80WindowEffectCase{"vdp_control_byte_both_halves", true, 0xC00005, 0x81, false,
+                            [] { return uint32_t(vdp.reg[1] == 0x81); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// [SECTION] Four-way adapter selection
+
+constexpr uint32_t kDataB = 0xA10005, kCtrlB = 0xA1000B;
+
+struct TapSelectCase {
+  const char* name;
+  uint8_t ctrlB, dataB;
+  uint8_t selection;  // after pad 2 was selected first
+};
+
+class TapSelect : public ::testing::TestWithParam<TapSelectCase> {};
+
+// Bits 0 and 1 of port B must both be outputs driven low for a new selection.
+TEST_P(TapSelect, NeedsBothLowBitsDrivenLow) {
+  const TapSelectCase& c = GetParam();
+  bootMachine(makeRom(0x10000), 1);
+  enterSlice(0, 100000);
+  m68kWriteByte(kCtrlB, 0x7F);
+  m68kWriteByte(kDataB, 0x2C);
+  ASSERT_EQ(multitapSelection, 2);
+  m68kWriteByte(kCtrlB, c.ctrlB);
+  m68kWriteByte(kDataB, c.dataB);
+  EXPECT_EQ(multitapSelection, c.selection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, TapSelect,
+                         ::testing::Values(TapSelectCase{"both_low_selects", 0x7F, 0x3C, 3},
+                                           TapSelectCase{"bit1_high_keeps", 0x7F, 0x3E, 2},
+                                           TapSelectCase{"bit0_high_keeps", 0x7F, 0x3D, 2},
+                                           TapSelectCase{"bit1_input_keeps", 0x7D, 0x3C, 2},
+                                           TapSelectCase{"bit0_input_keeps", 0x7E, 0x3C, 2},
+                                           // Bits 4-6 come from the data register whatever
+                                           // their direction.
+                                           TapSelectCase{"only_low_bits_outputs", 0x03, 0x3C, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace emu::machinetest
