@@ -1,6 +1,9 @@
 // Time scaling: every charge (run loop, handler corrections, exceptions) goes through
 // cycleRatio in 64 bits. At 64.0 a table time of 252 times the ratio needs 34 bits; a
 // 32-bit product would wrap and charge almost nothing.
+//
+// Also: the exception entry in user mode and with the trace bit set, and the reset's clearing
+// of the delayed-interrupt guard.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -78,6 +81,64 @@ TEST(M68kScaledTimeIrq, InterruptTimeIsScaled) {
   m68kRun(before + 1);
   EXPECT_EQ(m68k.cycles - before, 378u * 64);
   EXPECT_EQ(m68k.pc, kVectorTarget);
+}
+
+// [SECTION] Exception entry
+
+// A user-mode data fault: the frame goes to the supervisor stack with function code 1 (user
+// data), and the SR it holds shows user mode.
+TEST(M68kExceptionEntry, UserModeAddressErrorFrame) {
+  test::freshCore();
+  TestBus::setLong(0x0C, kVectorTarget);
+  TestBus::setWords(kVectorTarget, {0x60FE});
+  TestBus::setWords(kCode, {0x3280});  // MOVE.W D0,(A1)
+  m68k.pc = kCode;
+  m68kSetSr(0x0000);
+  m68k.sp[4] = kStack;
+  m68k.a[7] = 0x6000;
+  m68k.a[1] = 0x3001;
+  test::m68kStepOne();
+  ASSERT_EQ(m68k.pc, kVectorTarget);
+  EXPECT_EQ(m68k.flagS, 4u);
+  EXPECT_EQ(m68k.a[7], kStack - 14);
+  EXPECT_EQ(m68k.sp[0], 0x6000u) << "the user stack pointer is kept";
+  EXPECT_EQ(TestBus::word(kStack - 14), 0x0001u) << "user data, write, instruction";
+  EXPECT_EQ(TestBus::longAt(kStack - 12), 0x3001u);
+  EXPECT_EQ(TestBus::word(kStack - 6) & 0x2000, 0u) << "SR in the frame is user mode";
+}
+
+// Every exception leaves with the trace bit clear; the frame keeps it.
+TEST(M68kExceptionEntry, TraceBitClearedOnEntry) {
+  test::freshCore();
+  TestBus::setLong(0x80, kVectorTarget);  // TRAP #0
+  TestBus::setWords(kVectorTarget, {0x60FE});
+  TestBus::setWords(kCode, {0x4E40});
+  m68k.pc = kCode;
+  m68kSetSr(0xA700);
+  m68k.a[7] = kStack;
+  test::m68kStepOne();
+  EXPECT_EQ(m68k.pc, kVectorTarget);
+  EXPECT_EQ(m68k.flagT, 0u);
+  EXPECT_EQ(TestBus::word(kStack - 6), 0xA700u);
+}
+
+// A delayed-interrupt guard left set (a run abandoned inside the extra instruction) is
+// cleared by the reset: the next delayed call stores its level and the interrupt is taken.
+TEST(M68kExceptionEntry, ResetClearsAStuckDelayGuard) {
+  test::freshCore();
+  TestBus::setLong(0, kStack);
+  TestBus::setLong(4, kCode);
+  TestBus::setLong(0x78, kVectorTarget);  // level 6
+  TestBus::setWords(kVectorTarget, {0x60FE});
+  // MOVE #0x2000,SR ; MOVE.W D0,(0xA00000).L ; MOVEQ #1,D1 ; BRA.S *
+  TestBus::setWords(kCode, {0x46FC, 0x2000, 0x33C0, 0x00A0, 0x0000, 0x7201, 0x60FE});
+  TestBus::onDeviceWrite = [](uint32_t, uint32_t) { m68kSetIrqDelayed(6); };
+  irqDelayGuard = 1;
+  m68kReset();
+  m68kRun(m68k.cycles + 2000);
+  EXPECT_EQ(m68k.pc, kVectorTarget);
+  EXPECT_EQ(m68k.d[1], 1u) << "one more instruction ran first";
+  EXPECT_EQ(irqDelayGuard, 0u);
 }
 
 }  // namespace
