@@ -1,6 +1,6 @@
 // What the Z80 reads and changes through its bank window onto the I/O and video areas (not
 // only whether it locks up), the four-way adapter's selection rule bit by bit, and the
-// 68000's byte accesses to the video data port and HV counter.
+// 68000's byte accesses to the video data port and HV counter, and restored ROM pages.
 #include "machine_test_fixture.h"
 
 namespace emu::machinetest {
@@ -156,6 +156,22 @@ INSTANTIATE_TEST_SUITE_P(
                       VdpByteCase{"data_write_mirror", true, 0xC00002, 0xCD,
                                   [](uint32_t) { return uint32_t(vdpVram[0] == 0xCDCD); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// [SECTION] State restore of the ROM pages
+
+// A page beyond a small image maps its mirror, as the load does, and never the bytes an
+// earlier, larger image left in the buffer.
+TEST(CartRestorePages, PageBeyondTheImageMapsItsMirror) {
+  bootMachine(makeRom(0x200000));
+  bootMachine(makeRom(0x100000));
+  uint8_t section[CART_STATE_BYTES] = {};
+  for (uint32_t b = 0; b < 0x40; ++b) section[b] = uint8_t(b & 0x0F);
+  section[0x10] = 0x15;
+  ASSERT_NE(romPattern(0x150010), romPattern(0x050010));
+  EXPECT_EQ(cartRestoreState(section, sizeof section), CART_STATE_BYTES);
+  enterSlice(0, 1000);
+  EXPECT_EQ(m68kReadByte(0x100010), romPattern(0x050010));
+}
 
 }  // namespace
 }  // namespace emu::machinetest
