@@ -1,6 +1,7 @@
 // What the Z80 reads and changes through its bank window onto the I/O and video areas (not
 // only whether it locks up), the four-way adapter's selection rule bit by bit, and the
-// 68000's byte accesses to the video data port and HV counter, and restored ROM pages.
+// 68000's byte accesses to the video data port and HV counter, restored ROM pages, and the
+// Z80 bus registers' catch-up, release and lock-up paths.
 #include "machine_test_fixture.h"
 
 namespace emu::machinetest {
@@ -171,6 +172,55 @@ TEST(CartRestorePages, PageBeyondTheImageMapsItsMirror) {
   EXPECT_EQ(cartRestoreState(section, sizeof section), CART_STATE_BYTES);
   enterSlice(0, 1000);
   EXPECT_EQ(m68kReadByte(0x100010), romPattern(0x050010));
+}
+
+// [SECTION] Z80 bus registers
+
+class Z80BusRegisters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bootMachine(makeRom(0x100000));
+    enterSlice(0, 0);
+    m68kWrite16(0xA11200, 0x0100);  // release the Z80's reset at time 0
+    ASSERT_EQ(zstate, 1);
+  }
+};
+
+// Holding the reset first runs the Z80 up to the 68000's time.
+TEST_F(Z80BusRegisters, HoldingResetCatchesTheZ80UpFirst) {
+  loadZ80({0x3E, 0x55, 0x32, 0x00, 0x10, 0x76});  // LD A,0x55 ; LD (0x1000),A ; HALT
+  m68k.cycles = 10000;
+  m68kWrite16(0xA11200, 0);
+  EXPECT_EQ(zstate, 0);
+  EXPECT_EQ(z80Ram[0x1000], 0x55);
+  EXPECT_GE(z80State.cycles, 10000u);
+}
+
+// Giving the bus back puts block 0xA0 back to open bus and ignored writes.
+TEST_F(Z80BusRegisters, ReleasingTheBusRestoresOpenBus) {
+  z80Ram[0x0011] = 0x77;
+  m68k.cycles = 1000;
+  m68kWrite16(0xA11100, 0x0100);
+  ASSERT_EQ(zstate, 3);
+  EXPECT_EQ(m68kReadByte(0xA00011), 0x77u);
+  m68k.cycles = 2000;
+  m68kWrite16(0xA11100, 0);
+  EXPECT_EQ(zstate, 1);
+  EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8);
+  EXPECT_EQ(m68kReadByte(0xA00011), romPattern(0x200 | 1)) << "the open-bus byte";
+  m68kWriteByte(0xA00011, 0x12);
+  EXPECT_EQ(z80Ram[0x0011], 0x77) << "the write is ignored";
+}
+
+// A lock-up parks the counter at 0xFFFFFFFF; a further window access of the same instruction
+// must not wrap it to a small value and let the Z80 go on. LD HL,(0x7FFF) reads 0x7FFF (the
+// video window, undecoded: lock-up) and then 0x8000 (the bank window onto ROM).
+TEST_F(Z80BusRegisters, LockedCounterStaysLockedThroughTheNextAccess) {
+  loadZ80({0x2A, 0xFF, 0x7F, 0x3E, 0x55, 0x32, 0x00, 0x10, 0x76});
+  z80BusRun(3000);
+  EXPECT_EQ(zstate, 0);
+  EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu);
+  EXPECT_EQ(z80Ram[0x1000], 0) << "nothing after the lock-up ran";
 }
 
 }  // namespace
