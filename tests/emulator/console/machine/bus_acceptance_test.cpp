@@ -1,7 +1,7 @@
 // What the Z80 reads and changes through its bank window onto the I/O and video areas (not
 // only whether it locks up), the four-way adapter's selection rule bit by bit, and the
 // 68000's byte accesses to the video data port and HV counter, restored ROM pages, and the
-// Z80 bus registers' catch-up, release and lock-up paths.
+// Z80 bus registers' catch-up, release and lock-up paths, and two TH rules of the pads.
 #include "machine_test_fixture.h"
 
 namespace emu::machinetest {
@@ -221,6 +221,49 @@ TEST_F(Z80BusRegisters, LockedCounterStaysLockedThroughTheNextAccess) {
   EXPECT_EQ(zstate, 0);
   EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu);
   EXPECT_EQ(z80Ram[0x1000], 0) << "nothing after the lock-up ran";
+}
+
+// [SECTION] Pads
+
+constexpr uint32_t kDataA = 0xA10003, kCtrlA = 0xA10009;
+
+// Driving TH again ends the slow rise of a released TH at once.
+TEST(PadTh, DrivingThHighAgainEndsTheReleaseDelay) {
+  bootMachine(makeRom(0x10000));
+  enterSlice(1000, 100000);
+  emuPadWords[0] = 0x40 | 0x10;  // A and B held
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x00);  // TH driven low
+  m68kWriteByte(kCtrlA, 0x00);  // released: reads low for 172 clocks
+  m68k.cycles = 1010;
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlA, 0x40);  // driven high again
+  m68k.cycles = 1020;
+  EXPECT_EQ(m68kReadByte(kDataA), 0x6Fu) << "Up Down Left Right B C, B pressed";
+}
+
+// The six-button sequence stops at its last step however many TH edges follow within the
+// time-out: the extra groups never come back in the same burst.
+TEST(PadTh, SixButtonSequenceStopsAtItsEnd) {
+  std::vector<uint8_t> rom = makeRom(0x10000);
+  emuSetDefaults();
+  ASSERT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(rom.size()));
+  cartInit();
+  emuConfig.padKinds[0] = IO_KIND_SIX_BUTTON;
+  ioInit();
+  ioReset();
+  enterSlice(0, 100000);
+  emuPadWords[0] = 0x40;  // A held
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlA, 0x40);
+  for (int edge = 0; edge < 200; ++edge) {
+    m68kWriteByte(kDataA, 0x00);
+    const uint8_t low = uint8_t(m68kReadByte(kDataA));
+    m68kWriteByte(kDataA, 0x40);
+    if (edge >= 4) {
+      ASSERT_EQ(low, 0x23) << "edge " << edge << ": Up Down 0 0 A Start";
+    }
+  }
 }
 
 }  // namespace
