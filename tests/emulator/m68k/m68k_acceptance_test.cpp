@@ -3,7 +3,8 @@
 // 32-bit product would wrap and charge almost nothing.
 //
 // Also: the exception entry in user mode and with the trace bit set, and the reset's clearing
-// of the delayed-interrupt guard.
+// of the delayed-interrupt guard; a direct long read across a block end and the data that
+// device write handlers receive.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -140,6 +141,51 @@ TEST(M68kExceptionEntry, ResetClearsAStuckDelayGuard) {
   EXPECT_EQ(m68k.d[1], 1u) << "one more instruction ran first";
   EXPECT_EQ(irqDelayGuard, 0u);
 }
+
+// [SECTION] Memory paths
+
+// A long read at the last word of a plain block takes its low word from the next block.
+TEST(M68kMemoryBlocks, DirectLongReadCrossesIntoTheNextBlock) {
+  test::freshCore();
+  TestBus::setWord(0x000000, 0xAAAA);  // what a wrap inside the first block would read
+  TestBus::setWord(0x00FFFE, 0x1234);
+  TestBus::setWord(0x010000, 0x5678);
+  TestBus::setWords(kCode, {0x2010});  // MOVE.L (A0),D0
+  m68k.pc = kCode;
+  m68kSetSr(0x2700);
+  m68k.a[7] = kStack;
+  m68k.a[0] = 0x00FFFE;
+  test::m68kStepOne();
+  EXPECT_EQ(m68k.d[0], 0x12345678u);
+}
+
+struct WriteDataRow {
+  const char* name;
+  uint16_t opcode;  // stores D0 at (A0)
+  test::BusEvent event;
+};
+
+class M68kHandlerWriteData : public ::testing::TestWithParam<WriteDataRow> {};
+
+// Device write handlers receive the operand only, never the register's other bits.
+TEST_P(M68kHandlerWriteData, IsMaskedToTheSize) {
+  test::freshCore();
+  TestBus::setWords(kCode, {GetParam().opcode});
+  m68k.pc = kCode;
+  m68kSetSr(0x2700);
+  m68k.a[7] = kStack;
+  m68k.a[0] = 0xA00010;
+  m68k.d[0] = 0x12345678;
+  test::m68kStepOne();
+  ASSERT_FALSE(TestBus::log.empty());
+  EXPECT_EQ(TestBus::log.back(), GetParam().event);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, M68kHandlerWriteData,
+                         ::testing::Values(WriteDataRow{"MoveByte", 0x1080, {'B', 0xA00010, 0x78}},
+                                           WriteDataRow{"MoveWord", 0x3080, {'W', 0xA00010, 0x5678}},
+                                           WriteDataRow{"MoveLongLowWord", 0x2080, {'W', 0xA00012, 0x5678}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace emu
