@@ -65,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // DIVU by zero: the exception's time on top of the table time.
                       ScaledRow{"DivuByZero", {0x80FC, 0x0000}, 100, 0, 0x2700, 28 + 266},
                       // RESET in user mode: privilege violation.
-                      ScaledRow{"PrivilegeViolation", {0x4E70}, 0, 0, 0x0000, 238}),
+                      ScaledRow{"PrivilegeViolation", {0x4E70}, 0, 0, 0x0000, 238},
+                      // Every TRAP vector has the same total, the last one included.
+                      ScaledRow{"TrapEight", {0x4E48}, 0, 0, 0x2700, 266},
+                      ScaledRow{"TrapFifteen", {0x4E4F}, 0, 0, 0x2700, 266},
+                      ScaledRow{"LineF", {0xF000}, 0, 0, 0x2700, 28}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(M68kScaledTimeIrq, InterruptTimeIsScaled) {
