@@ -8,17 +8,21 @@
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "foundation/concurrency/lock.h"
 #include "foundation/containers/indexed_pool.h"
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text.h"
 #include "platform/file.h"
+
+static_assert(std::endian::native == std::endian::little, "table fields are read in host order");
 
 namespace {
 
@@ -249,7 +253,11 @@ void archiveResolvePassword(const char* folder, char* out, size_t outSize) {
   if (!packagePath(keyPath, folder ? folder : "", "", ".key")) return;
   char osPath[ARCHIVE_PATH_CHARS];
   if (!platformPathToOs(keyPath, osPath, sizeof osPath)) return;
-  FILE* f = std::fopen(osPath, "rb");
+  FILE* f;
+  {
+    ClLockScope hold(fileLock());
+    f = std::fopen(osPath, "rb");
+  }
   if (!f) return;
   char line[64] = {};
   if (std::fgets(line, sizeof line, f)) {
@@ -330,6 +338,9 @@ int32_t archiveMountFolder(const char* folder) {
       releaseIfEmpty(r);
       return 0;
     }
+    // The table is decoded; the entry's file record is not needed any more (there are
+    // only two).
+    archiveEntryCloseFile(tocEntry);
     strCopyBounded(r->dataFilePath, parent->dataFilePath, sizeof r->dataFilePath);
     strCopyBounded(r->nestedDataPath, dataPath, sizeof r->nestedDataPath);
     r->baseOffset = static_cast<uint32_t>(base);
@@ -363,6 +374,7 @@ int32_t archivePreloadData(int32_t hash) {
   if (r->nestedTocEntry) {
     ArchiveOpenEntry* entry = archiveReadWholeEntry(r->nestedDataPath);
     if (!entry) return 0;
+    archiveEntryCloseFile(entry);
     r->data = static_cast<uint8_t*>(entry->data);
     r->dataSize = entry->info->contentSize;
     r->nestedDataEntry = entry;

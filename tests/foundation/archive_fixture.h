@@ -103,10 +103,11 @@ public:
     previousHook = platformSetFatalHook(recordFatal);
   }
   void TearDown() override {
-    while (archiveRecordsUsed() > 0) {
+    for (int i = 0; i < ARCHIVE_RECORD_COUNT && archiveRecordsUsed() > 0; ++i) {
       archiveUnloadData(nameHash("AR"));
       archiveUnmountToc(nameHash("AR"));
     }
+    EXPECT_EQ(archiveRecordsUsed(), 0) << "an archive record could not be released";
     EXPECT_EQ(archiveEntriesUsed(), 0) << "a test left an entry open";
     EXPECT_EQ(fileRecordsUsed(), 0) << "a test left a file open";
     for (const std::string& m : fatalMessages()) {

@@ -1,9 +1,12 @@
 // Package archive: mount, lookup and entry reads from a generated fixture, preloaded
 // and from the data file.
-// Cases still wanted: a nested archive (a table that is an entry of a mounted one).
+// Cases still wanted: preloading a nested archive's data (both records share the name
+// "AR", so only the first is reached by name).
 #include "tests/foundation/archive_fixture.h"
 
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <set>
 
@@ -349,6 +352,83 @@ TEST_F(ArchiveTest, EmptyArchiveIsSkippedBySearch) {
   ASSERT_EQ(mount(true), 1);
   EXPECT_EQ(archiveFindEntry(nameHash("Scripts\\a.eds"), nullptr), nullptr);
   EXPECT_EQ(archiveExists("Scripts\\a.eds"), 0);
+}
+
+// A table that is itself an entry of a mounted archive makes a nested archive whose
+// entries are read from the parent's data file at the nested data's offset.
+class ArchiveNested : public ArchiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArchiveNested, EntriesReadThroughTheParent) {
+  platformIoSetExecutor(PLATFORM_IO_INLINE);
+  const std::vector<ArchiveWriterItem> inner = {item("Deep\\x.txt", textOf(1000, "inner "), false, false),
+                                                item("Deep\\y.bin", bytesOf(3000, 9), true, true)};
+  ArchiveWriterOutput innerPair;
+  std::string error;
+  ASSERT_TRUE(archiveWriterBuild(inner, kPassword, &innerPair, &error)) << error;
+  std::vector<ArchiveWriterItem> outer = fixtureItems();
+  outer.push_back(item("Inner\\AR_win32.mtc", innerPair.toc, false, false));
+  outer.push_back(item("Inner\\AR_win32.mdf", innerPair.data, false, false));
+  pack(outer);
+  ASSERT_EQ(mount(GetParam()), 1);
+  ASSERT_EQ(archiveMountFolder(".\\Inner\\"), 1);
+  EXPECT_EQ(archiveRecordsUsed(), 2);
+  EXPECT_EQ(fileRecordsUsed(), 0) << "the nested table keeps no file open";
+  for (const ArchiveWriterItem& it : inner) {
+    SCOPED_TRACE(it.name);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(readEntry(it.name, &got), FILE_OK);
+    EXPECT_EQ(got, it.content);
+  }
+  // Both records carry the name "AR": each unload pair takes the first one.
+  for (int i = 0; i < 2; ++i) {
+    archiveUnmountToc(nameHash("AR"));
+    archiveUnloadData(nameHash("AR"));
+  }
+  EXPECT_EQ(archiveRecordsUsed(), 0);
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveNested, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "parentPreloaded" : "parentOnDisk"; });
+
+// Heap 4 in this binary is a 32 MiB arena: a sparse data file or table of almost 4 GiB
+// cannot be given a buffer. The allocations used to go unchecked.
+#if PELLMORA_SYSTEM_HEAP
+#define SKIP_WITHOUT_ARENA() GTEST_SKIP() << "the system heap would try to provide the block"
+#else
+#define SKIP_WITHOUT_ARENA() (void)0
+#endif
+
+TEST_F(ArchiveTest, PreloadWithoutMemoryLeavesEntriesOnDisk) {
+  SKIP_WITHOUT_ARENA();
+  pack(fixtureItems());
+  ASSERT_EQ(truncate((folder + ARCHIVE_FILE_STEM + ".mdf").c_str(), 0xF0000000ll), 0) << errno;
+  ASSERT_EQ(archiveMountFolder(folder.c_str()), 1);
+  EXPECT_EQ(archivePreloadData(nameHash("AR")), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 1);
+  EXPECT_EQ(fileRecordsUsed(), 0);
+  std::vector<uint8_t> got;
+  EXPECT_EQ(readEntry("Scripts\\a.eds", &got), FILE_OK);
+  EXPECT_EQ(got, fixtureItems()[0].content);
+}
+
+TEST_F(ArchiveTest, TableWithoutMemoryFailsTheMount) {
+  SKIP_WITHOUT_ARENA();
+  pack(fixtureItems());
+  ASSERT_EQ(truncate((folder + ARCHIVE_FILE_STEM + ".mtc").c_str(), 0xF0000000ll), 0) << errno;
+  EXPECT_EQ(archiveMountFolder(folder.c_str()), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 0);
+  EXPECT_EQ(fileRecordsUsed(), 0);
+}
+
+TEST_F(ArchiveTest, CodedNestedTableIsRefused) {
+  std::vector<ArchiveWriterItem> outer = fixtureItems();
+  outer.push_back(item("Inner\\AR_win32.mtc", bytesOf(64, 1), true, false));
+  outer.push_back(item("Inner\\AR_win32.mdf", bytesOf(64, 2), false, false));
+  pack(outer);
+  ASSERT_EQ(mount(true), 1);
+  EXPECT_EQ(archiveMountFolder(".\\Inner\\"), 0);
+  EXPECT_EQ(archiveRecordsUsed(), 1);
 }
 
 } // namespace
