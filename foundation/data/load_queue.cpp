@@ -293,8 +293,10 @@ int32_t loadRequestWaitAndFree(LoadRequest* r) {
     platformSleepEx(0, true);
     loadQueueStep();
   }
-  // The queue must not keep a pointer to the request, whatever its state.
-  if (g_queue.current == r) pickNext();
+  // The queue must not keep a pointer to the request, whatever its state; the next
+  // current one is picked once this one has left the list.
+  const bool wasCurrent = g_queue.current == r;
+  if (wasCurrent) forgetCurrent();
   // A read still in flight writes into data and reports to the request: cancel it and
   // let it land (closing the file waits for its completion) before anything is freed.
   r->cancelNow = 1;
@@ -309,6 +311,7 @@ int32_t loadRequestWaitAndFree(LoadRequest* r) {
   r->extra = nullptr;
   if (r->linked && g_queue.list.count > 0) intrusiveListRemove(&g_queue.list, &r->link);
   r->linked = 0;
+  if (wasCurrent) loadQueuePickCurrent();
   r->state = LOAD_STATE_RELEASED;
   if (r->ops && r->ops->destroy) r->ops->destroy(r, 0);
   heapFree(r->heapIndex, r);

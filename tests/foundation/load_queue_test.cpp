@@ -231,6 +231,23 @@ TEST_F(LoadQueue, FreeingDuringAReadWaitsForIt) {
   }
 }
 
+TEST_F(LoadQueue, FreeingTheCurrentNewRequestLeavesNoDanglingCurrent) {
+  archivetest::writeFile(folder + "next.bin", bytesOf(10, 5));
+  Calls first, second;
+  LoadRequest* r = loadQueueAdd((folder + "gone.bin").c_str(), HEAP_SYSTEM_SLOW, 1, onDone, onFail, &first);
+  loadQueueAdd((folder + "next.bin").c_str(), HEAP_SYSTEM_SLOW, 1, onDone, onFail, &second);
+  ASSERT_EQ(loadQueuePickCurrent(), r);
+  // Picking again would hand back the freed request; the queue forgets it instead.
+  EXPECT_EQ(loadRequestWaitAndFree(r), 1);
+  EXPECT_NE(loadQueueCurrent(), r);
+  for (int i = 0; i < 10 && !second.done; ++i) {
+    loadQueueStep();
+    platformSleepEx(0, true);
+  }
+  EXPECT_EQ(second.done, 1);
+  EXPECT_EQ(first.done + first.fail, 0);
+}
+
 // [SECTION] Engine state block
 
 CountdownTimer* g_returnedTimer = nullptr;
