@@ -140,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(Entries, LoadQueueEntry,
                                          EntryCase{"BothPreloaded", true, true, true}),
                          [](const testing::TestParamInfo<EntryCase>& i) { return std::string(i.param.name); });
 
+TEST_F(LoadQueue, ArchiveRequestFallsBackToALooseFile) {
+  pack({item("Data\\Other.bin", bytesOf(40, 1), false, false)});
+  ASSERT_EQ(mount(false), 1);
+  const std::vector<uint8_t> contents = bytesOf(3000, 6);
+  archivetest::writeFile(folder + "beside.bin", contents);
+  Calls calls;
+  LoadRequest* r = loadQueueAdd((folder + "beside.bin").c_str(), HEAP_SYSTEM_SLOW, 0, onDone, onFail, &calls);
+  ASSERT_NE(r, nullptr);
+  runToDone(r, &calls);
+  EXPECT_EQ(calls.contents, contents);
+  EXPECT_EQ(loadRequestWaitAndFree(r), 1);
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+}
+
 TEST_F(LoadQueue, MissingFileFailsAtOpenWithCode1) {
   pack({item("Data\\Other.bin", bytesOf(40, 1), false, false)});
   ASSERT_EQ(mount(true), 1);
