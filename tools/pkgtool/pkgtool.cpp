@@ -3,6 +3,8 @@
 //   pkgtool pack <folder> <out-prefix> [--compress=LIST] [--encrypt=LIST] [--key-file=PATH]
 //   pkgtool list <prefix>
 //   pkgtool extract <prefix> <folder> [--key-file=PATH]
+//   pkgtool eds <in.txt> <out.eds>       (pkgtool_data.cpp)
+//   pkgtool lang <in.txt> <out.lang>
 //
 // LIST is "*" (every entry) or comma-separated extensions ("eds,lang"). The password
 // comes from PELLMORA_PACKAGE_PASSWORD or the first line of --key-file; it is never
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "foundation/archive/archive_writer.h"
+#include "tools/pkgtool/pkgtool_data.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ int usage() {
                "usage: pkgtool pack <folder> <out-prefix> [--compress=LIST] [--encrypt=LIST] [--key-file=PATH]\n"
                "       pkgtool list <prefix>\n"
                "       pkgtool extract <prefix> <folder> [--key-file=PATH]\n"
+               "       pkgtool eds <in.txt> <out.eds>\n"
+               "       pkgtool lang <in.txt> <out.lang>\n"
                "LIST: * or comma-separated extensions. Password: PELLMORA_PACKAGE_PASSWORD or --key-file.\n");
   return 2;
 }
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
       positional.push_back(a);
     }
   }
+  if (const int data = pkgtoolDataCommand(command, positional); data != -1) return data == -2 ? usage() : data;
   std::string secret;
   if (!password(keyFile, &secret)) {
     std::fprintf(stderr, "pkgtool: cannot read the key file\n");

@@ -1,0 +1,28 @@
+// String table writer: builds ".lang" images from keyed UTF-16 texts or from UTF-8
+// "KEY=text" lines. Shared by pkgtool and the tests; not used by the running engine.
+//
+// Text syntax: one KEY=text per line; '#' starts a comment line; blank lines are
+// skipped. The key ends at the first '=' (spaces around it are trimmed); the text is
+// the rest of the line after one optional space, UTF-8, with escapes \n \t \r, a doubled
+// backslash and \uXXXX (one UTF-16 unit). A key given twice, an empty key or invalid UTF-8 is an error.
+//
+// Layout written: header {16, 0, count, 0}; the entry table (count offsets) at 16,
+// ordered by key hash as signed integers; the entries {textOffset, 0, keyHash}; then
+// the texts, each terminated by a 0 unit and 2-byte aligned (or, for tests, placed at
+// odd offsets).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LangWriterEntry {
+  int32_t keyHash = 0;
+  std::u16string text; // no 0 unit inside
+};
+
+// false with *error for two entries of one hash, a text with a 0 unit, over 4 GiB.
+bool langWriterBuild(const std::vector<LangWriterEntry>& entries, std::vector<uint8_t>* out, std::string* error,
+                     bool oddTextOffsets = false);
+bool langWriterParseText(const std::string& source, std::vector<LangWriterEntry>* entries, std::string* error);
+bool langWriterCompileText(const std::string& source, std::vector<uint8_t>* out, std::string* error);
