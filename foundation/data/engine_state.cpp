@@ -8,11 +8,11 @@
 #include "foundation/concurrency/lock.h"
 #include "foundation/data/load_queue.h"
 #include "foundation/memory/heap.h"
+#include "foundation/time/timers.h"
 
 namespace {
 
 EngineStateBlock g_state{};
-EngineStateTimerReturnFn g_timerReturn = nullptr;
 
 void freeObject(ListLink* link) { heapFree(HEAP_SYSTEM_SLOW, link); }
 
@@ -20,7 +20,6 @@ void freeObject(ListLink* link) { heapFree(HEAP_SYSTEM_SLOW, link); }
 
 EngineStateBlock& engineState() { return g_state; }
 int32_t engineStateReady() { return g_state.ready.load(std::memory_order_acquire); }
-void engineStateSetTimerReturn(EngineStateTimerReturnFn fn) { g_timerReturn = fn; }
 
 int32_t engineStateInit() {
   g_state.ready.store(0, std::memory_order_release);
@@ -45,7 +44,12 @@ void engineStateShutdown() {
   g_state.entry = nullptr;
   if (g_state.request) loadRequestWaitAndFree(g_state.request);
   g_state.request = nullptr;
-  if (g_state.timer && g_timerReturn) g_timerReturn(g_state.timer);
+  if (CountdownTimer* t = g_state.timer) {
+    t->duration = 0.0f;
+    t->remaining = 0.0f;
+    t->clock = TIMER_CLOCK_GAME;
+    timerRelease(t);
+  }
   g_state.timer = nullptr;
   if (g_state.lock) lockRelease(&g_state.lock);
   g_state.lock = nullptr;

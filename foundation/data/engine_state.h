@@ -26,11 +26,6 @@ struct EngineStateBlock {
   std::atomic<int32_t> ready;
 };
 
-// Resets a timer (duration 0, remaining 0, game clock) and returns it to its pool;
-// installed by the owner of the timer pool (null: the timer is only forgotten).
-using EngineStateTimerReturnFn = void (*)(CountdownTimer* timer);
-void engineStateSetTimerReturn(EngineStateTimerReturnFn fn);
-
 // Clears the block, creates its lock, sets the ready flag. 1; 0 when no lock could be
 // had (the flag stays clear).
 int32_t engineStateInit();

@@ -14,6 +14,7 @@
 
 #include "foundation/concurrency/lock.h"
 #include "foundation/data/engine_state.h"
+#include "foundation/time/timers.h"
 #include "foundation/data/load_queue.h"
 #include "platform/io.h"
 #include "tests/foundation/archive_fixture.h"
@@ -264,9 +265,6 @@ TEST_F(LoadQueue, FreeingTheCurrentNewRequestLeavesNoDanglingCurrent) {
 
 // [SECTION] Engine state block
 
-CountdownTimer* g_returnedTimer = nullptr;
-void returnTimer(CountdownTimer* t) { g_returnedTimer = t; }
-
 TEST_F(LoadQueue, EngineStateSetsAndClearsReadyAndReturnsItsRecords) {
   pack({item("Data\\E.bin", bytesOf(64, 4), false, false)});
   ASSERT_EQ(mount(true), 1);
@@ -278,20 +276,28 @@ TEST_F(LoadQueue, EngineStateSetsAndClearsReadyAndReturnsItsRecords) {
   EngineStateBlock& s = engineState();
   ASSERT_NE(s.lock, nullptr);
   // Fill every member shut-down must give back.
-  alignas(16) static unsigned char timerStandIn[16];
-  s.timer = reinterpret_cast<CountdownTimer*>(timerStandIn);
+  timerPoolInit();
+  CountdownTimer* timer = timerTake();
+  ASSERT_NE(timer, nullptr);
+  timer->duration = 5.0f;
+  timer->remaining = 2.0f;
+  timer->clock = TIMER_CLOCK_REAL;
+  s.timer = timer;
   s.buffer = heapAlloc(HEAP_SYSTEM_SLOW, 100);
   for (int i = 0; i < 3; ++i) intrusiveListAppend(&s.objects, static_cast<ListLink*>(heapAlloc(HEAP_SYSTEM_SLOW, 32)));
   uint32_t size = 0;
   ASSERT_EQ(archiveOpenEntry(".\\Data\\E.bin", &size, &s.entry), FILE_OK);
   s.request = loadQueueAdd(".\\Data\\E.bin", HEAP_SYSTEM_SLOW, 0, nullptr, nullptr, nullptr);
-  engineStateSetTimerReturn(returnTimer);
   engineStateShutdown();
-  engineStateSetTimerReturn(nullptr);
   EXPECT_EQ(engineStateReady(), 0);
   EXPECT_EQ(lockPoolUsed(), locksBefore);
   EXPECT_EQ(s.lock, nullptr);
-  EXPECT_EQ(g_returnedTimer, reinterpret_cast<CountdownTimer*>(timerStandIn));
+  // The timer is back in its pool, reset to duration 0, remaining 0 on the game clock.
+  EXPECT_EQ(s.timer, nullptr);
+  EXPECT_EQ(timerPool().used, 0);
+  EXPECT_EQ(timer->duration, 0.0f);
+  EXPECT_EQ(timer->remaining, 0.0f);
+  EXPECT_EQ(timer->clock, TIMER_CLOCK_GAME);
   EXPECT_EQ(s.objects.count, 0);
   EXPECT_EQ(archiveEntriesUsed(), 0);
   EXPECT_EQ(loadQueueCount(), 0);
