@@ -93,6 +93,9 @@ const CorruptCase kCases[] = {
        set32(a.toc, info + 16, get32(a.toc, info + 16) - 1);
      },
      READ_FAILS},
+    // No stream inflates 1032-fold and more: the reader must not allocate for it.
+    {"ContentSizeBeyondAnyInflation", kZip,
+     [](ArchiveWriterOutput& a) { set32(a.toc, infoOf(a.toc, kZip) + 16, 0xFFFFFFF0u); }, READ_FAILS},
     {"InflatedSizeBelowContentSize", kBoth,
      [](ArchiveWriterOutput& a) {
        const size_t info = infoOf(a.toc, kBoth);

@@ -115,6 +115,9 @@ bool parseScript(const std::string& path, uint32_t frames, std::vector<PadEvent>
   std::istringstream in(std::string(text.begin(), text.end()));
   std::string line;
   int lineNo = 0;
+  // Lines past the run are checked like the others but not kept, so the order rule looks
+  // at every line, not only the kept ones.
+  uint32_t lastFrame = 0;
   while (std::getline(in, line)) {
     ++lineNo;
     const size_t hash = line.find('#');
@@ -132,8 +135,9 @@ bool parseScript(const std::string& path, uint32_t frames, std::vector<PadEvent>
       if (button == kButtons[b]) e.button = b;
     if (!ok || e.button >= uint32_t(emu::EMU_PAD_BUTTONS))
       return fail(path + ":" + std::to_string(lineNo) + ": expected FRAME PAD(0-7) up|down|left|right|start|a|b|c press|release");
-    if (!events.empty() && e.frame < events.back().frame)
+    if (e.frame < lastFrame)
       return fail(path + ":" + std::to_string(lineNo) + ": frames must not go backwards");
+    lastFrame = e.frame;
     e.press = action == "press";
     if (e.frame < frames) events.push_back(e);
   }
