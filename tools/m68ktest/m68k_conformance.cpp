@@ -291,6 +291,9 @@ int classify(const std::string& family, const ConfState& in, const ConfState& ou
   if ((family == "BCHG" || family == "BCLR" || family == "BSET") && ((op >> 3) & 7) == 0 && onlyTime)
     return kConfBitRegTime;
   if (onlyTime && vec >= 4) return kConfExceptionTime;
+  if (onlyTime && (op & 0xFFF8) == 0x0280) return kConfAndiLongTime;
+  // LINK A7: only the pushed long differs (the processor stores A7 from before the step).
+  if (op == 0x4E57 && o.regs && o.sr && o.pc && o.time && !o.ram) return kConfLinkA7;
   if (o.regs && o.pc && o.ram && o.time && !o.sr) {
     uint32_t undefinedBits = 0;
     if (family == "CHK") undefinedBits = 0x0F;
@@ -331,7 +334,7 @@ std::vector<uint8_t> inflateFile(const std::string& path, std::string& error) {
 const char* m68kConfClassName(int c) {
   static const char* const kNames[kConfClassCount] = {"should-match", "odd-pc", "address-frame", "tas-no-write",
                                                       "bit-reg-time", "exception-time", "undoc-flags", "trace",
-                                                      "double-fault"};
+                                                      "double-fault", "andi-long-time", "link-a7"};
   return c >= 0 && c < kConfClassCount ? kNames[c] : "?";
 }
 

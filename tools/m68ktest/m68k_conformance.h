@@ -23,6 +23,8 @@ enum M68kConfClass : int {
   kConfUndocFlags,     // flags the manual leaves undefined
   kConfTrace,          // trace is never taken
   kConfDoubleFault,    // second address error halts
+  kConfAndiLongTime,   // ANDI.L #imm,Dn charged the manual's 14 CPU cycles
+  kConfLinkA7,         // LINK A7 pushes the already lowered A7
   kConfClassCount
 };
 
