@@ -13,12 +13,11 @@
 // which, for the kinds it owns, stores the handler and its name parts in `out` and returns
 // true. Handlers are templates over size and modes; m68kPick turns the decoded mode numbers
 // into template arguments. To add a family: write ops_foo.h with its handlers and hook (and
-// ops_foo.cpp for anything that is not a template; the library collects *.cpp), then
-// uncomment its #include and its `if (opsFooEntry(in, e)) return e;` line in m68kBuildEntry
-// (m68k_table.cpp holds one commented line of each for every family). Valid kinds no hook
-// claims go to m68kOpUnimplemented, which the census test counts. LEA (An), LEA (xxx).W
+// ops_foo.cpp for anything that is not a template; the library collects *.cpp), then add
+// its #include and its `if (opsFooEntry(in, e)) return e;` line in m68kBuildEntry
+// (m68k_table.cpp). A valid kind no hook claims stops the build. LEA (An), LEA (xxx).W
 // and LEA (xxx).L are claimed by opsMoveEntry (they share MOVEA handlers); the other LEA
-// modes are left to the address family.
+// modes belong to the address family.
 //
 // m68kDecode has already checked the modes, so a hook returns true for every kind it owns;
 // its `if constexpr` guards only keep invalid mode combinations from being instantiated.
@@ -440,8 +439,6 @@ void m68kOpName(uint32_t opcode, char* out, size_t size);
 void m68kOpIllegal();
 void m68kOpLineA();
 void m68kOpLineF();
-void m68kOpUnimplemented();  // valid opcode of a family not built yet; counted by the census
-extern uint32_t m68kUnimplementedCount;
 
 // Compile-time selection of a template instance from a run-time-shaped number: calls
 // f.template operator()<I>() for the I equal to i (0 <= i < N).

@@ -1,8 +1,9 @@
 // The opcode, cycle and name tables, built at compile time from m68kDecode.
 //
 // m68kBuildEntry asks each family's hook in turn; the first that claims the decoded
-// instruction supplies the handler. Valid instructions no family claims go to
-// m68kOpUnimplemented. The hook order does not matter (the kinds are disjoint).
+// instruction supplies the handler. A valid instruction that no family claims stops the
+// build (the throw cannot be evaluated at compile time). The hook order does not matter
+// (the kinds are disjoint).
 #include <array>
 #include <cstdio>
 
@@ -39,7 +40,7 @@ constexpr M68kOpEntry m68kBuildEntry(uint32_t op) {
     case kInsNop: return M68kOpEntry{static_cast<M68kHandler>(emuNop), m68kMakeName("emuNop")};
     default: break;
   }
-  // One line per family (its hook is in ops_<family>.h); a family not built yet stays commented.
+  // One line per family (its hook is in ops_<family>.h).
   if (opsSystemEntry(in, e)) return e;
   if (opsMoveEntry(in, e)) return e;
   if (opsArithEntry(in, e)) return e;
@@ -53,7 +54,7 @@ constexpr M68kOpEntry m68kBuildEntry(uint32_t op) {
   if (opsMovemEntry(in, e)) return e;
   if (opsAddrEntry(in, e)) return e;
   if (opsClrTstEntry(in, e)) return e;
-  return M68kOpEntry{m68kOpUnimplemented, m68kMakeName("Unimplemented")};
+  throw "m68kBuildEntry: a valid instruction that no family claims";
 }
 
 // Built in slices so that no single constant evaluation grows too large.

@@ -1,10 +1,7 @@
-// System control handlers that are not templates, the opcode traps and the placeholder
-// of families not built yet.
+// System control handlers that are not templates and the opcode traps.
 #include "emulator/m68k/ops_system.h"
 
 namespace emu {
-
-uint32_t m68kUnimplementedCount;
 
 // [SECTION] Opcode traps
 
@@ -24,12 +21,6 @@ static void m68kLineTrap(uint32_t vector) {
 
 void m68kOpLineA() { m68kLineTrap(10); }
 void m68kOpLineF() { m68kLineTrap(11); }
-
-void m68kOpUnimplemented() {
-  // Behaves as an illegal opcode so a program that reaches one fails visibly.
-  ++m68kUnimplementedCount;
-  m68kOpIllegal();
-}
 
 void m68kOpTrap() {
   const uint32_t vector = 32 + (m68k.ir & 15);

@@ -142,17 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 14 + 14 + 1 + 2 + 16 + 160 + 7 + 7 + 1 + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The valid opcodes of families not built yet: each reaches the counted placeholder, and
-// no opcode of the families built here does.
-TEST(M68kTableCensus, UnimplementedOnlyForFamiliesNotBuilt) {
-  int unimplemented = 0;
+// Every valid opcode reaches a handler of its family, never one of the traps of invalid
+// words (the table builder refuses to compile an unclaimed instruction; this pins that the
+// traps stay for the invalid words only).
+TEST(M68kTableCensus, ValidOpcodesNeverReachTheTraps) {
   for (uint32_t op = 0; op < 65536; ++op) {
-    if (m68kOpTable[op] != m68kOpUnimplemented) continue;
-    ++unimplemented;
     const uint8_t k = m68kDecode(op).kind;
-    ASSERT_TRUE(k >= kInsAndEr && k < kInsCount) << std::hex << op << " kind " << int(k);
+    const M68kHandler h = m68kOpTable[op];
+    const bool trap = h == m68kOpIllegal || h == m68kOpLineA || h == m68kOpLineF;
+    const bool invalid = k == kInsIllegal || k == kInsIllegalOp || k == kInsLineA || k == kInsLineF;
+    ASSERT_EQ(trap, invalid) << std::hex << op << " kind " << int(k);
   }
-  std::printf("opcodes still on the unimplemented trap: %d\n", unimplemented);
 }
 
 }  // namespace
