@@ -186,4 +186,32 @@ inline int32_t readEntry(const std::string& name, std::vector<uint8_t>* out) {
   return result;
 }
 
+// The fixture's items plus a nested archive (its table and data) in the folder Inner\.
+inline std::vector<ArchiveWriterItem> itemsWithNested(const ArchiveWriterOutput& nested) {
+  std::vector<ArchiveWriterItem> outer = fixtureItems();
+  outer.push_back(item("Inner\\AR_win32.mtc", nested.toc, false, false));
+  outer.push_back(item("Inner\\AR_win32.mdf", nested.data, false, false));
+  return outer;
+}
+
+// Every item but `except` reads in full and equal to its contents.
+inline void expectItemsRead(const std::vector<ArchiveWriterItem>& items, const std::string& except = {}) {
+  for (const ArchiveWriterItem& it : items) {
+    if (it.name == except) continue;
+    SCOPED_TRACE(it.name);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(readEntry(it.name, &got), FILE_OK);
+    EXPECT_EQ(got, it.content);
+  }
+}
+
+// Unmounts and unloads a package and its nested archive: both records carry the name
+// "AR", and each unload pair takes the first one.
+inline void unloadNestedPair() {
+  for (int i = 0; i < 2; ++i) {
+    archiveUnmountToc(nameHash("AR"));
+    archiveUnloadData(nameHash("AR"));
+  }
+}
+
 } // namespace archivetest
