@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/data/datatree.h"
+#include "foundation/data/writer_text_internal.h"
 #include "foundation/text/name_hash.h"
 
 namespace {
@@ -113,13 +114,6 @@ struct Cursor {
   }
 };
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool quoted(Cursor& c, std::string* out, std::string* why) {
   c.skipSpaces();
   if (c.at >= c.line.size() || c.line[c.at] != '"') {
@@ -144,11 +138,11 @@ bool quoted(Cursor& c, std::string* out, std::string* why) {
     case '\\': out->push_back('\\'); break;
     case '"': out->push_back('"'); break;
     case 'x': {
-      if (c.at + 2 > c.line.size() || hexDigit(c.line[c.at]) < 0 || hexDigit(c.line[c.at + 1]) < 0) {
+      if (c.at + 2 > c.line.size() || writerHexDigit(c.line[c.at]) < 0 || writerHexDigit(c.line[c.at + 1]) < 0) {
         *why = "bad \\x escape";
         return false;
       }
-      const int v = hexDigit(c.line[c.at]) * 16 + hexDigit(c.line[c.at + 1]);
+      const int v = writerHexDigit(c.line[c.at]) * 16 + writerHexDigit(c.line[c.at + 1]);
       if (v == 0) {
         *why = "\\x00 in a text";
         return false;
@@ -285,15 +279,10 @@ bool edsWriterParseText(const std::string& source, std::vector<EdsWriterNode>* r
   roots->clear();
   std::vector<Level> stack{{-1, roots}};
   EdsWriterNode* openGroup = nullptr;
-  size_t lineStart = 0;
-  int lineNo = 0;
-  while (lineStart <= source.size()) {
-    size_t lineEnd = source.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = source.size();
-    std::string line = source.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  WriterTextLines lines(source);
+  std::string line;
+  while (lines.next(&line)) {
+    const int lineNo = lines.number();
     size_t indent = 0;
     while (indent < line.size() && line[indent] == ' ') ++indent;
     if (indent == line.size() || line[indent] == '#') continue;

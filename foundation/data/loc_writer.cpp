@@ -6,18 +6,12 @@
 #include <cstring>
 
 #include "foundation/data/loc.h"
+#include "foundation/data/writer_text_internal.h"
 #include "foundation/text/name_hash.h"
 
 namespace {
 
 void put(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Strict UTF-8 (no overlong forms, no surrogates, at most U+10FFFF) with the escapes.
 bool decodeText(const std::string& s, std::u16string* out, std::string* why) {
@@ -40,7 +34,7 @@ bool decodeText(const std::string& s, std::u16string* out, std::string* why) {
       case 'u': {
         uint32_t v = 0;
         for (int k = 0; k < 4; ++k) {
-          const int d = i + k < s.size() ? hexDigit(s[i + k]) : -1;
+          const int d = i + k < s.size() ? writerHexDigit(s[i + k]) : -1;
           if (d < 0) {
             *why = "bad \\u escape";
             return false;
@@ -165,15 +159,10 @@ bool langWriterBuild(const std::vector<LangWriterEntry>& entriesIn, std::vector<
 bool langWriterParseText(const std::string& source, std::vector<LangWriterEntry>* entries, std::string* error) {
   entries->clear();
   std::vector<std::string> keys;
-  size_t lineStart = 0;
-  int lineNo = 0;
-  while (lineStart <= source.size()) {
-    size_t lineEnd = source.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = source.size();
-    std::string line = source.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  WriterTextLines lines(source);
+  std::string line;
+  while (lines.next(&line)) {
+    const int lineNo = lines.number();
     const std::string trimmed = trim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     const size_t eq = line.find('=');

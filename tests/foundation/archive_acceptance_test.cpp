@@ -11,24 +11,6 @@ using namespace archivetest;
 
 namespace {
 
-uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
-  uint32_t x;
-  std::memcpy(&x, v.data() + at, 4);
-  return x;
-}
-void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
-
-// Offset of the info record of `name` in a writer-made table.
-size_t infoOf(const std::vector<uint8_t>& toc, const char* name) {
-  const uint32_t table = get32(toc, 0);
-  for (uint32_t i = 0; i < get32(toc, 8); ++i) {
-    const uint32_t entry = get32(toc, table + 4 * i);
-    if (static_cast<int32_t>(get32(toc, entry + 8)) == nameHash(name)) return get32(toc, entry);
-  }
-  ADD_FAILURE() << name << " not in the table";
-  return 0;
-}
-
 constexpr uint8_t kSentinel = 0xA5;
 constexpr uint32_t kExtra = 48;
 
@@ -134,10 +116,7 @@ TEST_P(ArchiveNestedSlice, EntryOutsideTheSliceReadsAs9) {
   const uint32_t innerDataSize = static_cast<uint32_t>(innerPair.data.size());
   set32(innerPair.toc, infoOf(innerPair.toc, d.entry) + d.field, static_cast<uint32_t>(int64_t(innerDataSize) + d.shift));
 
-  std::vector<ArchiveWriterItem> outer = fixtureItems();
-  outer.push_back(item("Inner\\AR_win32.mtc", innerPair.toc, false, false));
-  outer.push_back(item("Inner\\AR_win32.mdf", innerPair.data, false, false));
-  pack(outer);
+  pack(itemsWithNested(innerPair));
   // The damaged range must still lie inside the parent's file, or the test proves nothing.
   std::vector<ArchiveListing> rows;
   ASSERT_TRUE(archiveWriterList(built.toc, &rows, &error)) << error;
@@ -149,17 +128,8 @@ TEST_P(ArchiveNestedSlice, EntryOutsideTheSliceReadsAs9) {
   ASSERT_EQ(archiveMountFolder(".\\Inner\\"), 1);
   EXPECT_EQ(readEntry(d.entry, nullptr), FILE_ERR_READ);
   // The sound entries of the nested archive still read.
-  for (const ArchiveWriterItem& it : inner) {
-    if (it.name == d.entry) continue;
-    SCOPED_TRACE(it.name);
-    std::vector<uint8_t> got;
-    EXPECT_EQ(readEntry(it.name, &got), FILE_OK);
-    EXPECT_EQ(got, it.content);
-  }
-  for (int i = 0; i < 2; ++i) {
-    archiveUnmountToc(nameHash("AR"));
-    archiveUnloadData(nameHash("AR"));
-  }
+  expectItemsRead(inner, d.entry);
+  unloadNestedPair();
 }
 
 const NestedDamage kNestedDamage[] = {

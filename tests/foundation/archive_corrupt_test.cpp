@@ -10,26 +10,6 @@ using namespace archivetest;
 
 namespace {
 
-uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
-  uint32_t x;
-  std::memcpy(&x, v.data() + at, 4);
-  return x;
-}
-void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
-
-// Offset of the table row of `name` and of its info record (writer layout).
-size_t rowOf(const std::vector<uint8_t>& toc, const char* name) {
-  const uint32_t table = get32(toc, 0);
-  for (uint32_t i = 0; i < get32(toc, 8); ++i) {
-    const uint32_t entry = get32(toc, table + 4 * i);
-    if (static_cast<int32_t>(get32(toc, entry + 8)) == nameHash(name)) return table + 4 * i;
-  }
-  ADD_FAILURE() << name << " not in the table";
-  return 0;
-}
-size_t entryOf(const std::vector<uint8_t>& toc, const char* name) { return get32(toc, rowOf(toc, name)); }
-size_t infoOf(const std::vector<uint8_t>& toc, const char* name) { return get32(toc, entryOf(toc, name)); }
-
 enum Outcome { MOUNT_FAILS, READ_FAILS };
 
 struct CorruptCase {

@@ -25,6 +25,27 @@ namespace archivetest {
 // Used only by the fixtures; never a real package's password.
 inline const char* const kPassword = "Fixture-Pw1";
 
+// Little-endian word of a table image at byte `at`, and its store.
+inline uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
+  uint32_t x;
+  std::memcpy(&x, v.data() + at, 4);
+  return x;
+}
+inline void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
+
+// Offsets in a writer-made table of `name`'s row, its entry record and its info record.
+inline size_t rowOf(const std::vector<uint8_t>& toc, const char* name) {
+  const uint32_t table = get32(toc, 0);
+  for (uint32_t i = 0; i < get32(toc, 8); ++i) {
+    const uint32_t entry = get32(toc, table + 4 * i);
+    if (static_cast<int32_t>(get32(toc, entry + 8)) == nameHash(name)) return table + 4 * i;
+  }
+  ADD_FAILURE() << name << " not in the table";
+  return 0;
+}
+inline size_t entryOf(const std::vector<uint8_t>& toc, const char* name) { return get32(toc, rowOf(toc, name)); }
+inline size_t infoOf(const std::vector<uint8_t>& toc, const char* name) { return get32(toc, entryOf(toc, name)); }
+
 inline std::vector<uint8_t> bytesOf(size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
   uint32_t x = seed * 2654435761u + 1;
@@ -163,6 +184,34 @@ inline int32_t readEntry(const std::string& name, std::vector<uint8_t>* out) {
   }
   archiveCloseEntry(e);
   return result;
+}
+
+// The fixture's items plus a nested archive (its table and data) in the folder Inner\.
+inline std::vector<ArchiveWriterItem> itemsWithNested(const ArchiveWriterOutput& nested) {
+  std::vector<ArchiveWriterItem> outer = fixtureItems();
+  outer.push_back(item("Inner\\AR_win32.mtc", nested.toc, false, false));
+  outer.push_back(item("Inner\\AR_win32.mdf", nested.data, false, false));
+  return outer;
+}
+
+// Every item but `except` reads in full and equal to its contents.
+inline void expectItemsRead(const std::vector<ArchiveWriterItem>& items, const std::string& except = {}) {
+  for (const ArchiveWriterItem& it : items) {
+    if (it.name == except) continue;
+    SCOPED_TRACE(it.name);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(readEntry(it.name, &got), FILE_OK);
+    EXPECT_EQ(got, it.content);
+  }
+}
+
+// Unmounts and unloads a package and its nested archive: both records carry the name
+// "AR", and each unload pair takes the first one.
+inline void unloadNestedPair() {
+  for (int i = 0; i < 2; ++i) {
+    archiveUnmountToc(nameHash("AR"));
+    archiveUnloadData(nameHash("AR"));
+  }
 }
 
 } // namespace archivetest

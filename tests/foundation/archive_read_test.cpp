@@ -365,25 +365,13 @@ TEST_P(ArchiveNested, EntriesReadThroughTheParent) {
   ArchiveWriterOutput innerPair;
   std::string error;
   ASSERT_TRUE(archiveWriterBuild(inner, kPassword, &innerPair, &error)) << error;
-  std::vector<ArchiveWriterItem> outer = fixtureItems();
-  outer.push_back(item("Inner\\AR_win32.mtc", innerPair.toc, false, false));
-  outer.push_back(item("Inner\\AR_win32.mdf", innerPair.data, false, false));
-  pack(outer);
+  pack(itemsWithNested(innerPair));
   ASSERT_EQ(mount(GetParam()), 1);
   ASSERT_EQ(archiveMountFolder(".\\Inner\\"), 1);
   EXPECT_EQ(archiveRecordsUsed(), 2);
   EXPECT_EQ(fileRecordsUsed(), 0) << "the nested table keeps no file open";
-  for (const ArchiveWriterItem& it : inner) {
-    SCOPED_TRACE(it.name);
-    std::vector<uint8_t> got;
-    EXPECT_EQ(readEntry(it.name, &got), FILE_OK);
-    EXPECT_EQ(got, it.content);
-  }
-  // Both records carry the name "AR": each unload pair takes the first one.
-  for (int i = 0; i < 2; ++i) {
-    archiveUnmountToc(nameHash("AR"));
-    archiveUnloadData(nameHash("AR"));
-  }
+  expectItemsRead(inner);
+  unloadNestedPair();
   EXPECT_EQ(archiveRecordsUsed(), 0);
   EXPECT_EQ(archiveEntriesUsed(), 0);
 }

@@ -9,6 +9,8 @@
 |   0xFF0006 main-loop passes (low word)
 |   0xFF0008 pad 0 with TH high (?1CBRLDU), 0xFF000A with TH low (?0SA00DU)
 
+        .include "machine_start.inc"
+
         .equ    SIG,      0xFF0000
         .equ    VINTS,    0xFF0002
         .equ    HINTS,    0xFF0004
@@ -20,25 +22,10 @@
         .equ    PAD_A,    0xA10003
         .equ    PAD_CTRL, 0xA10009
 
-        .text
-        .org    0
-        .long   0x00FFFE00, start
-        .rept   26
-        .long   fault
-        .endr
-        .long   hint                    | 28: level 4
-        .long   fault
-        .long   vint                    | 30: level 6
-        .rept   33
-        .long   fault
-        .endr
+        rom_vectors hint=hint, vint=vint
+        rom_header "16-BIT TEST BOOT"
+        rom_region
 
-        .org    0x100
-        .ascii  "16-BIT TEST BOOT"
-        .org    0x1F0
-        .ascii  "JUE"
-
-        .org    0x200
 start:  move.w  #0x2700,%sr
         lea     VDP_CTRL,%a0
         lea     regs(%pc),%a1

@@ -7,6 +7,8 @@
 |   0xFF0000 signature 0xB057 once running
 |   0xFF0002 vertical interrupts taken
 
+        .include "machine_start.inc"
+
         .equ    SIG,      0xFF0000
         .equ    VINTS,    0xFF0002
         .equ    VDP_DATA, 0xC00000
@@ -15,23 +17,10 @@
         .equ    BUSREQ,   0xA11100
         .equ    RESET,    0xA11200
 
-        .text
-        .org    0
-        .long   0x00FFFE00, start
-        .rept   28
-        .long   fault
-        .endr
-        .long   vint                    | 30: level 6
-        .rept   33
-        .long   fault
-        .endr
+        rom_vectors vint=vint
+        rom_header "16-BIT TEST BUSY"
+        rom_region
 
-        .org    0x100
-        .ascii  "16-BIT TEST BUSY"
-        .org    0x1F0
-        .ascii  "JUE"
-
-        .org    0x200
 start:  move.w  #0x2700,%sr
         lea     VDP_CTRL,%a0
         move.w  #0x8004,(%a0)

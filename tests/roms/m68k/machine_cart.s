@@ -9,6 +9,8 @@
 |   0xFF0008 ROM word at 0x080100 with slot 1 switched to bank 0 (header text "16")
 |   0xFF000A cartridge RAM byte 0x200001 after a write with write protection on
 
+        .include "machine_start.inc"
+
         .equ    SIG,      0xFF0000
         .equ    RAM_A,    0xFF0002
         .equ    RAM_B,    0xFF0004
@@ -16,23 +18,14 @@
         .equ    BANK_ON,  0xFF0008
         .equ    RAM_WP,   0xFF000A
 
-        .text
-        .org    0
-        .long   0x00FFFE00, start
-        .rept   62
-        .long   fault
-        .endr
-
-        .org    0x100
-        .ascii  "16-BIT TEST CART"
+        rom_vectors
+        rom_header "16-BIT TEST CART"
         .org    0x1B0
         .ascii  "RA"
         .byte   0xF8, 0x20
         .long   0x00200001, 0x0020FFFF
-        .org    0x1F0
-        .ascii  "JUE"
+        rom_region
 
-        .org    0x200
 start:  move.w  #0x2700,%sr
         move.b  #0x11,0x200001
         move.b  #0x22,0x200003

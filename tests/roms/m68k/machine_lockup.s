@@ -5,19 +5,12 @@
 |   0xFF0000 0x1111 before the access
 |   0xFF0002 0x2222 after it (must stay 0)
 
-        .text
-        .org    0
-        .long   0x00FFFE00, start
-        .rept   62
-        .long   fault
-        .endr
+        .include "machine_start.inc"
 
-        .org    0x100
-        .ascii  "16-BIT TEST LOCK"
-        .org    0x1F0
-        .ascii  "JUE"
+        rom_vectors
+        rom_header "16-BIT TEST LOCK"
+        rom_region
 
-        .org    0x200
 start:  move.w  #0x2700,%sr
         move.w  #0x1111,0xFF0000
         move.w  0x900000,%d0

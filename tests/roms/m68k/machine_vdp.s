@@ -10,6 +10,8 @@
 | words of dma_src, VRAM 0x2000-0x201F filled with 0xAB (bytes), CRAM 1 = 0x0EEE,
 | VSRAM 0 = 0x0123.
 
+        .include "machine_start.inc"
+
         .equ    SIG,      0xFF0000
         .equ    READ0,    0xFF0002
         .equ    READ1,    0xFF0004
@@ -18,23 +20,10 @@
         .equ    VDP_DATA, 0xC00000
         .equ    VDP_CTRL, 0xC00004
 
-        .text
-        .org    0
-        .long   0x00FFFE00, start
-        .rept   28
-        .long   fault
-        .endr
-        .long   vint                    | 30: level 6
-        .rept   33
-        .long   fault
-        .endr
+        rom_vectors vint=vint
+        rom_header "16-BIT TEST VDP "
+        rom_region
 
-        .org    0x100
-        .ascii  "16-BIT TEST VDP "
-        .org    0x1F0
-        .ascii  "JUE"
-
-        .org    0x200
 start:  move.w  #0x2700,%sr
         lea     VDP_CTRL,%a0
         lea     VDP_DATA,%a1

@@ -8,6 +8,8 @@
 |   0xFF0002 vertical interrupts taken
 |   0xFF0004 Z80 interrupt count as the 68000 last read it
 
+        .include "machine_start.inc"
+
         .equ    SIG,      0xFF0000
         .equ    VINTS,    0xFF0002
         .equ    Z80_SEEN, 0xFF0004
@@ -16,23 +18,10 @@
         .equ    RESET,    0xA11200
         .equ    VDP_CTRL, 0xC00004
 
-        .text
-        .org    0
-        .long   0x00FFFE00, start
-        .rept   28
-        .long   fault
-        .endr
-        .long   vint                    | 30: level 6
-        .rept   33
-        .long   fault
-        .endr
+        rom_vectors vint=vint
+        rom_header "16-BIT TEST Z80 "
+        rom_region
 
-        .org    0x100
-        .ascii  "16-BIT TEST Z80 "
-        .org    0x1F0
-        .ascii  "JUE"
-
-        .org    0x200
 start:  move.w  #0x2700,%sr
         move.w  #0x8164,VDP_CTRL        | mode 5, vertical interrupt on, display off
         move.w  #0x0100,BUSREQ

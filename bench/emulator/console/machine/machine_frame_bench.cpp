@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/alloc_count.h"
 #include "emulator/console/emu.h"
-
-uint64_t machineBenchAllocations();
 
 namespace {
 
@@ -34,13 +33,13 @@ void BM_BusyFrame(benchmark::State& state) {
   emu::emuLoadRom(&args);
   int32_t w = 0, h = 0, n = 0;
   for (int f = 0; f < 10; ++f) emu::emuRunFrame(&w, &h, &n);
-  const uint64_t before = machineBenchAllocations();
+  const uint64_t before = benchAllocations();
   for (auto _ : state) {
     emu::emuRunFrame(&w, &h, &n);
     benchmark::DoNotOptimize(n);
   }
   state.counters["allocs_per_frame"] =
-      double(machineBenchAllocations() - before) / double(std::max<int64_t>(1, state.iterations()));
+      double(benchAllocations() - before) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   emu::emuStop();
 }

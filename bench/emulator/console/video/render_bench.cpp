@@ -7,15 +7,13 @@
 #include <cstring>
 #include <random>
 
+#include "bench/support/alloc_count.h"
 #include "emulator/console/emu_config.h"
 #include "emulator/console/video/vdp.h"
 #include "emulator/console/video/vdp_internal.h"
 #include "emulator/console/video/vdp_render.h"
 #include "emulator/console/video/vdp_render_internal.h"
 #include "emulator/m68k/m68k.h"
-
-// Heap allocations counted by the replaced global operator new (render_bench_alloc.cpp).
-uint64_t renderBenchAllocations();
 
 namespace emu {
 namespace {
@@ -90,13 +88,13 @@ void BM_VdpRenderFrameH40(benchmark::State& state) {
   renderBenchSetUp();
   uint64_t allocations = 0;
   for (auto _ : state) {
-    const uint64_t before = renderBenchAllocations();
+    const uint64_t before = benchAllocations();
     vdpPrepareLine0();
     for (uint32_t n = 0; n < 224; ++n) {
       if (n == 0) vdpCallLine0Hook();
       vdpRenderLine(n);
     }
-    allocations += renderBenchAllocations() - before;
+    allocations += benchAllocations() - before;
     benchmark::DoNotOptimize(vdpLineBuffer[0][VDP_RENDER_GUARD]);
   }
   state.SetItemsProcessed(state.iterations() * 224);

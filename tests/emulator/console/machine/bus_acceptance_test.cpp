@@ -245,14 +245,8 @@ TEST(PadTh, DrivingThHighAgainEndsTheReleaseDelay) {
 // The six-button sequence stops at its last step however many TH edges follow within the
 // time-out: the extra groups never come back in the same burst.
 TEST(PadTh, SixButtonSequenceStopsAtItsEnd) {
-  std::vector<uint8_t> rom = makeRom(0x10000);
-  emuSetDefaults();
-  ASSERT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(rom.size()));
-  cartInit();
-  emuConfig.padKinds[0] = IO_KIND_SIX_BUTTON;
-  ioInit();
-  ioReset();
-  enterSlice(0, 100000);
+  bootSixButtonPad(makeRom(0x10000));
+  if (HasFatalFailure()) return;
   emuPadWords[0] = 0x40;  // A held
   m68kWriteByte(kDataA, 0x40);
   m68kWriteByte(kCtrlA, 0x40);

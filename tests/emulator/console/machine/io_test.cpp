@@ -95,14 +95,8 @@ TEST(Io, ThReleaseDelayIsRebasedAtFrameEnd) {
 class SixButtonPad : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<uint8_t> rom = makeRom(0x10000);
-    emuSetDefaults();
-    ASSERT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(rom.size()));
-    cartInit();
-    emuConfig.padKinds[0] = IO_KIND_SIX_BUTTON;
-    ioInit();
-    ioReset();
-    enterSlice(0, 100000);
+    bootSixButtonPad(makeRom(0x10000));
+    if (HasFatalFailure()) return;
     emuPadWords[0] = kA | kC | kX | kMode;
     m68kWriteByte(kDataA, 0x40);  // TH high before it becomes an output: no edge
     m68kWriteByte(kCtrlA, 0x40);

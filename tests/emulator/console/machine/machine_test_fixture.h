@@ -111,6 +111,18 @@ inline void enterSlice(uint32_t now, uint32_t end, uint32_t pc = 0x000200) {
   m68k.stopped = 0;
 }
 
+// A cartridge image loaded and the I/O chip up with a six-button pad in slot 0, the 68000
+// inside a run slice from time 0; the rest of the machine is not touched.
+inline void bootSixButtonPad(const std::vector<uint8_t>& rom) {
+  emuSetDefaults();
+  ASSERT_EQ(cartLoadImage(rom.data(), int32_t(rom.size())), int32_t(rom.size()));
+  cartInit();
+  emuConfig.padKinds[0] = IO_KIND_SIX_BUTTON;
+  ioInit();
+  ioReset();
+  enterSlice(0, 100000);
+}
+
 // The word the open bus shows with the program counter at pc (host-order buffer).
 inline uint32_t romWordAt(uint32_t pc) { return (uint32_t(romPattern(pc)) << 8) | romPattern(pc + 1); }
 

@@ -1,19 +1,20 @@
-// Global operator new/delete of the renderer benchmark, counting every allocation so the
-// benchmark can report heap allocations per frame. Kept in its own file so no caller
-// inlines the pairing of new with malloc.
+// Global operator new/delete for the benchmarks, counting every allocation so a benchmark
+// can report heap allocations per frame. Kept in its own file so no caller inlines the
+// pairing of new with malloc.
+#include "bench/support/alloc_count.h"
+
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace {
-std::atomic<uint64_t> renderBenchNews{0};
+std::atomic<uint64_t> benchNews{0};
 }  // namespace
 
-uint64_t renderBenchAllocations() { return renderBenchNews.load(std::memory_order_relaxed); }
+uint64_t benchAllocations() { return benchNews.load(std::memory_order_relaxed); }
 
 void* operator new(std::size_t n) {
-  renderBenchNews.fetch_add(1, std::memory_order_relaxed);
+  benchNews.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
