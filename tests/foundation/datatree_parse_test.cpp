@@ -305,6 +305,8 @@ std::vector<BadCase> badCases() {
   cases.push_back({"Nesting10k", chain(10000)});
   cases.push_back({"Nesting65", chain(DATA_TREE_MAX_DEPTH + 1)});
   cases.push_back({"SharedSubtreesMultiply", sharedFanOut(48)});
+  // 1022 nodes from a 368-byte file: more than its 92 item slots could hold as a tree.
+  cases.push_back({"SharedSubtreesPastTheFilesRoom", sharedFanOut(9)});
   return cases;
 }
 

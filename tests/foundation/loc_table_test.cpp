@@ -194,6 +194,13 @@ std::vector<FormatCase> formatCases() {
       {"ArgumentCutTo767", u"<%s>", longArg.c_str(), std::u16string(u"<").append(766, u'a')},
       {"PlaceholderAt766", repeat(u'q', 766) + u"%s", u"AB", repeat(u'q', 766) + u"A"},
       {"PlaceholderAt767NotReplaced", repeat(u'q', 767) + u"%s", u"AB", repeat(u'q', 767)},
+      // 384 removed placeholders leave the output empty, but the next one starts at
+      // source unit 768: the bound is on the source position, so it stays as written.
+      {"PlaceholderPastSource767KeptAfterShrinking", [] {
+         std::u16string t;
+         for (int i = 0; i < 384; ++i) t += u"%S";
+         return t + u"%s!";
+       }(), nullptr, u"%s!"},
   };
 }
 
