@@ -248,7 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
         DisplaySwitchCase{"on_before_the_fetches", true, true, 500, 0, 0},
         DisplaySwitchCase{"off_H40", true, false, 860 + 160, 36, 320},
         DisplaySwitchCase{"off_H32", false, false, 860 + 1000, 116, 256},
-        DisplaySwitchCase{"off_before_the_fetches", true, false, 700, 0, 320}),
+        DisplaySwitchCase{"off_before_the_fetches", true, false, 700, 0, 320},
+        // The edges: 860 clocks still re-render the whole line, 861 blank from pixel 16; one
+        // clock short of the next pixel (8 clocks a pixel at 320 wide, 10 at 256).
+        DisplaySwitchCase{"on_at_860_whole_line", true, true, 860, 0, 0},
+        DisplaySwitchCase{"on_at_861_H40", true, true, 861, 0, 16},
+        DisplaySwitchCase{"on_at_861_H32", false, true, 861, 0, 16},
+        DisplaySwitchCase{"on_H40_one_clock_before_pixel_17", true, true, 860 + 7, 0, 16},
+        DisplaySwitchCase{"on_H40_pixel_17", true, true, 860 + 8, 0, 17},
+        DisplaySwitchCase{"on_H32_one_clock_before_pixel_17", false, true, 860 + 9, 0, 16},
+        DisplaySwitchCase{"on_H32_pixel_17", false, true, 860 + 10, 0, 17},
+        DisplaySwitchCase{"off_at_860_whole_line", true, false, 860, 0, 320},
+        DisplaySwitchCase{"off_at_861", true, false, 861, 16, 320},
+        DisplaySwitchCase{"off_H32_at_861", false, false, 861, 16, 256}),
     [](const auto& info) { return info.param.name; });
 
 struct LateEnableCase {
@@ -278,7 +290,11 @@ TEST_P(LateEnable, MissedSpriteFetchesLeaveHalfABudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LateEnable,
-                         ::testing::Values(LateEnableCase{"early", 300, 5}, LateEnableCase{"late", 500, 4}),
+                         ::testing::Values(LateEnableCase{"early", 300, 5}, LateEnableCase{"late", 500, 4},
+                                           // The edge: 360 clocks keep the full budget, 361 halve it.
+                                           LateEnableCase{"at_360_full_budget", 360, 5},
+                                           LateEnableCase{"at_361_half_budget", 361, 4},
+                                           LateEnableCase{"at_860_half_budget", 860, 4}),
                          [](const auto& info) { return info.param.name; });
 
 // [SECTION] Colours
