@@ -211,6 +211,13 @@ inline void m68kWriteSized(uint32_t address, uint32_t v) {
   else m68kWrite32(address, v);
 }
 
+// Immediate operand: byte forms use the low byte of their one extension word.
+template <int Size>
+inline uint32_t m68kFetchImm() {
+  if constexpr (Size == 4) return m68kFetch32();
+  else return m68kFetch16() & kSizeMask<Size>;
+}
+
 // PC-relative operands are read straight from block storage, never checked.
 template <int Size>
 inline uint32_t m68kReadDirectSized(uint32_t address) {
@@ -230,8 +237,7 @@ inline uint32_t m68kReadEa(uint32_t reg) {
   } else if constexpr (Mode == kModeAn) {
     return m68k.a[reg] & kSizeMask<Size>;
   } else if constexpr (Mode == kModeImm) {
-    if constexpr (Size == 4) return m68kFetch32();
-    else return m68kFetch16() & kSizeMask<Size>;
+    return m68kFetchImm<Size>();
   } else if constexpr (Size == 1 && Mode == kModeDi) {
     return m68kRead8AnDisp();
   } else if constexpr (Size == 1 && Mode == kModeIx) {
