@@ -76,10 +76,10 @@ void m68kTakeException(uint32_t vector) {
   m68kAddCycles(m68kExceptionCycles[vector & 0xFF]);
 }
 
-void m68kPrivilegeViolation() {
+void m68kIllegalTrap(uint32_t vector) {
   uint32_t sr = m68kEnterException();
   m68k.instrMode = 8;
-  m68kPushFrame(m68k.pc - 2, sr, 8);
+  m68kPushFrame(m68k.pc - 2, sr, vector);
   m68kAddCycles(238 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
 }
 

@@ -410,8 +410,10 @@ void m68kCheckInterrupts();
 uint32_t m68kEnterException();
 // Group 1/2 exception with the current pc as return address, plus its exception time.
 void m68kTakeException(uint32_t vector);
-// Vector 8, return address pc - 2, total 238 master clocks.
-void m68kPrivilegeViolation();
+// Illegal-instruction class trap: return address pc - 2, instrMode 8, total 238 master
+// clocks. Vector 4 for ILLEGAL, 8 for a privilege violation.
+void m68kIllegalTrap(uint32_t vector);
+inline void m68kPrivilegeViolation() { m68kIllegalTrap(8); }
 // Pushes a six-byte frame (return address, SR) and loads pc from the vector.
 void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector);
 
