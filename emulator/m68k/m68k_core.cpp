@@ -62,11 +62,16 @@ uint32_t m68kEnterException() {
   return sr;
 }
 
-void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector) {
+// The short frame shared by every exception: return PC, then SR below it.
+static void m68kPushPcSr(uint32_t returnPc, uint32_t sr) {
   m68k.a[7] -= 4;
   m68kWrite32(m68k.a[7], returnPc);
   m68k.a[7] -= 2;
   m68kWrite16(m68k.a[7], sr);
+}
+
+void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector) {
+  m68kPushPcSr(returnPc, sr);
   m68k.pc = m68kRead32(vector * 4);
 }
 
@@ -94,10 +99,7 @@ void m68kCheckInterrupts() {
   vdpAckIrq(level);
   uint32_t newPc = m68kRead32(0x60 + 4 * level);
   if (newPc == 0) newPc = m68kRead32(0x3C);
-  m68k.a[7] -= 4;
-  m68kWrite32(m68k.a[7], m68k.pc);
-  m68k.a[7] -= 2;
-  m68kWrite16(m68k.a[7], sr);
+  m68kPushPcSr(m68k.pc, sr);
   m68k.pc = newPc;
   m68kAddCycles(m68kExceptionCycles[24 + level]);
 }
@@ -115,10 +117,7 @@ static bool m68kAddressErrorEntry() {
     return true;
   }
   m68k.runMode = 1;
-  m68k.a[7] -= 4;
-  m68kWrite32(m68k.a[7], m68k.pc);
-  m68k.a[7] -= 2;
-  m68kWrite16(m68k.a[7], sr);
+  m68kPushPcSr(m68k.pc, sr);
   m68k.a[7] -= 2;
   m68kWrite16(m68k.a[7], m68k.ir);
   m68k.a[7] -= 4;
