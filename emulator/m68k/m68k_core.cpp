@@ -209,14 +209,8 @@ void m68kReset() {
   m68k.sp[m68k.flagS] = m68k.a[7];
   m68k.a[7] = m68k.sp[4];
   m68k.flagS = 4;
-  const uint8_t* b = m68kMemoryMap[0].base;
-  auto word = [b](uint32_t off) {
-    uint16_t w;
-    std::memcpy(&w, b + off, 2);
-    return static_cast<uint32_t>(w);
-  };
-  m68k.a[7] = (word(0) << 16) | word(2);
-  m68k.pc = (word(4) << 16) | word(6);
+  m68k.a[7] = m68kDirectRead32(0);
+  m68k.pc = m68kDirectRead32(4);
   irqDelayGuard = 0;
   m68k.runMode = 0;
   m68kAddCycles(280);
