@@ -62,11 +62,16 @@ uint32_t m68kEnterException() {
   return sr;
 }
 
-void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector) {
+// The short frame shared by every exception: return PC, then SR below it.
+static void m68kPushPcSr(uint32_t returnPc, uint32_t sr) {
   m68k.a[7] -= 4;
   m68kWrite32(m68k.a[7], returnPc);
   m68k.a[7] -= 2;
   m68kWrite16(m68k.a[7], sr);
+}
+
+void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector) {
+  m68kPushPcSr(returnPc, sr);
   m68k.pc = m68kRead32(vector * 4);
 }
 
@@ -76,10 +81,10 @@ void m68kTakeException(uint32_t vector) {
   m68kAddCycles(m68kExceptionCycles[vector & 0xFF]);
 }
 
-void m68kPrivilegeViolation() {
+void m68kIllegalTrap(uint32_t vector) {
   uint32_t sr = m68kEnterException();
   m68k.instrMode = 8;
-  m68kPushFrame(m68k.pc - 2, sr, 8);
+  m68kPushFrame(m68k.pc - 2, sr, vector);
   m68kAddCycles(238 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
 }
 
@@ -94,10 +99,7 @@ void m68kCheckInterrupts() {
   vdpAckIrq(level);
   uint32_t newPc = m68kRead32(0x60 + 4 * level);
   if (newPc == 0) newPc = m68kRead32(0x3C);
-  m68k.a[7] -= 4;
-  m68kWrite32(m68k.a[7], m68k.pc);
-  m68k.a[7] -= 2;
-  m68kWrite16(m68k.a[7], sr);
+  m68kPushPcSr(m68k.pc, sr);
   m68k.pc = newPc;
   m68kAddCycles(m68kExceptionCycles[24 + level]);
 }
@@ -115,10 +117,7 @@ static bool m68kAddressErrorEntry() {
     return true;
   }
   m68k.runMode = 1;
-  m68k.a[7] -= 4;
-  m68kWrite32(m68k.a[7], m68k.pc);
-  m68k.a[7] -= 2;
-  m68kWrite16(m68k.a[7], sr);
+  m68kPushPcSr(m68k.pc, sr);
   m68k.a[7] -= 2;
   m68kWrite16(m68k.a[7], m68k.ir);
   m68k.a[7] -= 4;
@@ -210,14 +209,8 @@ void m68kReset() {
   m68k.sp[m68k.flagS] = m68k.a[7];
   m68k.a[7] = m68k.sp[4];
   m68k.flagS = 4;
-  const uint8_t* b = m68kMemoryMap[0].base;
-  auto word = [b](uint32_t off) {
-    uint16_t w;
-    std::memcpy(&w, b + off, 2);
-    return static_cast<uint32_t>(w);
-  };
-  m68k.a[7] = (word(0) << 16) | word(2);
-  m68k.pc = (word(4) << 16) | word(6);
+  m68k.a[7] = m68kDirectRead32(0);
+  m68k.pc = m68kDirectRead32(4);
   irqDelayGuard = 0;
   m68k.runMode = 0;
   m68kAddCycles(280);

@@ -211,6 +211,13 @@ inline void m68kWriteSized(uint32_t address, uint32_t v) {
   else m68kWrite32(address, v);
 }
 
+// Immediate operand: byte forms use the low byte of their one extension word.
+template <int Size>
+inline uint32_t m68kFetchImm() {
+  if constexpr (Size == 4) return m68kFetch32();
+  else return m68kFetch16() & kSizeMask<Size>;
+}
+
 // PC-relative operands are read straight from block storage, never checked.
 template <int Size>
 inline uint32_t m68kReadDirectSized(uint32_t address) {
@@ -230,8 +237,7 @@ inline uint32_t m68kReadEa(uint32_t reg) {
   } else if constexpr (Mode == kModeAn) {
     return m68k.a[reg] & kSizeMask<Size>;
   } else if constexpr (Mode == kModeImm) {
-    if constexpr (Size == 4) return m68kFetch32();
-    else return m68kFetch16() & kSizeMask<Size>;
+    return m68kFetchImm<Size>();
   } else if constexpr (Size == 1 && Mode == kModeDi) {
     return m68kRead8AnDisp();
   } else if constexpr (Size == 1 && Mode == kModeIx) {
@@ -404,8 +410,10 @@ void m68kCheckInterrupts();
 uint32_t m68kEnterException();
 // Group 1/2 exception with the current pc as return address, plus its exception time.
 void m68kTakeException(uint32_t vector);
-// Vector 8, return address pc - 2, total 238 master clocks.
-void m68kPrivilegeViolation();
+// Illegal-instruction class trap: return address pc - 2, instrMode 8, total 238 master
+// clocks. Vector 4 for ILLEGAL, 8 for a privilege violation.
+void m68kIllegalTrap(uint32_t vector);
+inline void m68kPrivilegeViolation() { m68kIllegalTrap(8); }
 // Pushes a six-byte frame (return address, SR) and loads pc from the vector.
 void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector);
 

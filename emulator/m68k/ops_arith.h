@@ -61,7 +61,7 @@ void m68kOpAdda() {
 
 template <bool Sub, int Size, int Mode>
 void m68kOpAddi() {
-  const uint32_t imm = Size == 4 ? m68kFetch32() : m68kFetch16() & kSizeMask<Size>;
+  const uint32_t imm = m68kFetchImm<Size>();
   m68kArithToEa<Sub, Size, Mode>(imm, m68kRegLow());
 }
 

@@ -39,13 +39,6 @@ constexpr M68kHandler m68kPickSizeMode(int size, int mode, F f) {
 // Register i of the 0-15 numbering (D0-D7, then A0-A7).
 inline uint32_t& m68kReg16(uint32_t i) { return i < 8 ? m68k.d[i] : m68k.a[i - 8]; }
 
-// Immediate operand: byte forms use the low byte of their one extension word.
-template <int Size>
-inline uint32_t m68kFetchImm() {
-  if constexpr (Size == 4) return m68kFetch32();
-  else return m68kFetch16() & kSizeMask<Size>;
-}
-
 template <int Size>
 constexpr uint32_t kSignBit = Size == 1 ? 0x80u : Size == 2 ? 0x8000u : 0x80000000u;
 

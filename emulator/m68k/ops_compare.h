@@ -28,7 +28,7 @@ void m68kOpCmpa() {
 
 template <int Size, int Mode>
 void m68kOpCmpi() {
-  const uint32_t imm = Size == 4 ? m68kFetch32() : m68kFetch16() & kSizeMask<Size>;
+  const uint32_t imm = m68kFetchImm<Size>();
   const uint32_t dst = m68kReadEa<Size, Mode>(m68kRegLow());
   m68kCompare<Size>(imm, dst);
 }

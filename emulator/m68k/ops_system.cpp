@@ -5,12 +5,7 @@ namespace emu {
 
 // [SECTION] Opcode traps
 
-void m68kOpIllegal() {
-  const uint32_t sr = m68kEnterException();
-  m68k.instrMode = 8;
-  m68kPushFrame(m68k.pc - 2, sr, 4);
-  m68kAddCycles(238 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
-}
+void m68kOpIllegal() { m68kIllegalTrap(4); }
 
 // Line A and line F: 28 master clocks in all, instrMode unchanged.
 static void m68kLineTrap(uint32_t vector) {
