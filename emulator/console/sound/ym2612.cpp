@@ -18,6 +18,7 @@
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/state_reader.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -38,33 +39,30 @@ constexpr uint8_t ym2612EnvIncrement[19 * 8] = {
 
 namespace {
 
-constexpr auto ymBuildRateRow() {
-  struct T { uint8_t v[128]; } t{};
+constexpr std::array<uint8_t, 128> ymBuildRateRow() {
+  std::array<uint8_t, 128> t{};
   for (int i = 0; i < 128; ++i) {
     int row;
     if (i < 34) row = 18;
     else if (i < 80) row = i & 3;
     else if (i < 92) row = i - 76;
     else row = 16;
-    t.v[i] = static_cast<uint8_t>(row * 8);
+    t[i] = static_cast<uint8_t>(row * 8);
   }
   return t;
 }
 
-constexpr auto ymBuildRateShift() {
-  struct T { uint8_t v[128]; } t{};
+constexpr std::array<uint8_t, 128> ymBuildRateShift() {
+  std::array<uint8_t, 128> t{};
   for (int i = 0; i < 128; ++i) {
     int s;
     if (i < 36) s = 11;
     else if (i < 76) s = 10 - (i - 36) / 4;
     else s = 0;
-    t.v[i] = static_cast<uint8_t>(s);
+    t[i] = static_cast<uint8_t>(s);
   }
   return t;
 }
-
-constexpr auto ymRateRowTable = ymBuildRateRow();
-constexpr auto ymRateShiftTable = ymBuildRateShift();
 
 // Pitch-modulation contribution of each fnum bit (fnum bits 4-10 as bits 0-6), by depth
 // (PMS) and LFO step within a quarter wave.
@@ -88,23 +86,8 @@ constexpr uint8_t ymPitchSource[7][8][8] = {
 
 } // namespace
 
-constexpr uint8_t ym2612RateRow[128] = {
-#define YM_R(i) ymRateRowTable.v[i]
-#define YM_R8(i) YM_R(i), YM_R(i + 1), YM_R(i + 2), YM_R(i + 3), YM_R(i + 4), YM_R(i + 5), YM_R(i + 6), YM_R(i + 7)
-    YM_R8(0),  YM_R8(8),  YM_R8(16), YM_R8(24), YM_R8(32),  YM_R8(40),  YM_R8(48),  YM_R8(56),
-    YM_R8(64), YM_R8(72), YM_R8(80), YM_R8(88), YM_R8(96),  YM_R8(104), YM_R8(112), YM_R8(120),
-#undef YM_R8
-#undef YM_R
-};
-
-constexpr uint8_t ym2612RateShift[128] = {
-#define YM_S(i) ymRateShiftTable.v[i]
-#define YM_S8(i) YM_S(i), YM_S(i + 1), YM_S(i + 2), YM_S(i + 3), YM_S(i + 4), YM_S(i + 5), YM_S(i + 6), YM_S(i + 7)
-    YM_S8(0),  YM_S8(8),  YM_S8(16), YM_S8(24), YM_S8(32),  YM_S8(40),  YM_S8(48),  YM_S8(56),
-    YM_S8(64), YM_S8(72), YM_S8(80), YM_S8(88), YM_S8(96),  YM_S8(104), YM_S8(112), YM_S8(120),
-#undef YM_S8
-#undef YM_S
-};
+constexpr std::array<uint8_t, 128> ym2612RateRow = ymBuildRateRow();
+constexpr std::array<uint8_t, 128> ym2612RateShift = ymBuildRateShift();
 
 constexpr uint32_t ym2612SustainTable[16] = {0,   32,  64,  96,  128, 160, 192, 224,
                                              256, 288, 320, 352, 384, 416, 448, 992};

@@ -7,6 +7,7 @@
 
 #include "emulator/console/sound/ym2612.h"
 
+#include <array>
 #include <cstdint>
 
 namespace emu {
@@ -102,8 +103,8 @@ extern int32_t ym2612PitchTable[128 * 256];
 
 // Constant tables.
 extern const uint8_t ym2612EnvIncrement[19 * 8];
-extern const uint8_t ym2612RateRow[128];    // row x 8
-extern const uint8_t ym2612RateShift[128];
+extern const std::array<uint8_t, 128> ym2612RateRow;  // row x 8
+extern const std::array<uint8_t, 128> ym2612RateShift;
 extern const uint32_t ym2612SustainTable[16];
 extern const uint8_t ym2612KeyCodeTable[16];
 extern const uint32_t ym2612LfoPeriods[8];
