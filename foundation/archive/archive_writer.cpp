@@ -68,14 +68,16 @@ bool decryptBytes(const uint8_t* in, uint32_t size, const std::string& password,
   return ok;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+} // namespace
+
+bool archiveWriterWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+  // The last buffered bytes reach the file only at close; a failure there is a failed write.
+  f.close();
+  return !f.fail();
 }
-
-} // namespace
 
 bool archiveWriterReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
   std::ifstream f(path, std::ios::binary);
@@ -173,8 +175,8 @@ bool archiveWriterBuild(const std::vector<ArchiveWriterItem>& items, const std::
 }
 
 bool archiveWriterSave(const ArchiveWriterOutput& archive, const std::string& prefix, std::string* error) {
-  if (!writeFile(prefix + ".mtc", archive.toc)) return fail(error, "cannot write " + prefix + ".mtc");
-  if (!writeFile(prefix + ".mdf", archive.data)) return fail(error, "cannot write " + prefix + ".mdf");
+  if (!archiveWriterWriteFile(prefix + ".mtc", archive.toc)) return fail(error, "cannot write " + prefix + ".mtc");
+  if (!archiveWriterWriteFile(prefix + ".mdf", archive.data)) return fail(error, "cannot write " + prefix + ".mdf");
   return true;
 }
 
@@ -296,7 +298,7 @@ bool archiveWriterExtract(const std::string& prefix, const std::string& folder, 
     const fs::path target = fs::path(folder) / name;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    if (!writeFile(target.string(), content)) return fail(error, "cannot write " + target.string());
+    if (!archiveWriterWriteFile(target.string(), content)) return fail(error, "cannot write " + target.string());
   }
   return true;
 }

@@ -72,3 +72,6 @@ bool archiveWriterExtract(const std::string& prefix, const std::string& folder, 
 
 // The whole file at path. false when it cannot be read.
 bool archiveWriterReadFile(const std::string& path, std::vector<uint8_t>* bytes);
+
+// Replaces the file at path with bytes. false when it cannot be written in full.
+bool archiveWriterWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -60,29 +60,27 @@ String DataTreeNode::getChildString(const char* childName) const {
   return found ? found->getStringValue() : String();
 }
 
-DataTreeNode* DataTreeNode::addUnnamedChild() {
+namespace {
+
+// A fresh valueless child of parent (named when asked); it is pushed only once the
+// name is set, so a failure leaves parent's children unchanged.
+DataTreeNode* attachChild(DataTreeNode* parent, const char* childName, bool named) {
   DataTreeNode* node = dataTreeNodeCreate();
   if (!node) return nullptr;
   node->type = DATA_TREE_NONE;
-  node->parent = this;
-  if (!growArrayPush(&children, node)) {
+  node->parent = parent;
+  if ((named && !node->setName(childName)) || !growArrayPush(&parent->children, node)) {
     dataTreeNodeDestroy(node);
     return nullptr;
   }
   return node;
 }
 
-DataTreeNode* DataTreeNode::addChild(const char* childName) {
-  DataTreeNode* node = dataTreeNodeCreate();
-  if (!node) return nullptr;
-  node->type = DATA_TREE_NONE;
-  node->parent = this;
-  if (!node->setName(childName) || !growArrayPush(&children, node)) {
-    dataTreeNodeDestroy(node);
-    return nullptr;
-  }
-  return node;
-}
+} // namespace
+
+DataTreeNode* DataTreeNode::addUnnamedChild() { return attachChild(this, nullptr, false); }
+
+DataTreeNode* DataTreeNode::addChild(const char* childName) { return attachChild(this, childName, true); }
 
 int32_t DataTreeNode::setName(const char* newName) {
   char* copy = nullptr;
@@ -195,7 +193,6 @@ bool readNode(EdsReader& r, uint32_t nodeOffset, DataTreeNode* parent, int32_t d
     child = parent->addUnnamedChild();
     if (!child) return false;
   }
-  child->parent = parent;
 
   const bool noValue = (valueLo | valueHi) == 0;
   switch (fileType) {

@@ -1,6 +1,7 @@
 // String tables over byte images: the writer's layout, lookups across tables, the two
 // formatters, malformed images and a mutation loop.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -334,9 +335,15 @@ TEST_F(LocTest, MutatedImagesNeverCrash) {
       char16_t buffer[LOC_TEXT_UNITS];
       for (const char* k : {"A", "B", "C"}) {
         if (const char16_t* t = locGetText(k)) (void)std::char_traits<char16_t>::length(t);
-        locFormatText(buffer, nameHash(k), u"arg");
+        if (locFormatText(buffer, nameHash(k), u"arg")) {
+          EXPECT_NE(std::find(buffer, buffer + LOC_TEXT_UNITS, u'\0'), buffer + LOC_TEXT_UNITS)
+              << "a formatted text always ends inside the buffer";
+        }
       }
-      locFormatNumberMessage(buffer, -1);
+      if (locFormatNumberMessage(buffer, -1)) {
+        EXPECT_NE(std::find(buffer, buffer + LOC_TEXT_UNITS, u'\0'), buffer + LOC_TEXT_UNITS)
+            << "a formatted message always ends inside the buffer";
+      }
     }
   }
 }

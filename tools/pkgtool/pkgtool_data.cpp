@@ -57,10 +57,7 @@ int pkgtoolDataCommand(const std::string& command, const std::vector<std::string
   const bool built = isTree ? edsWriterCompileText(text, &image, &error) : langWriterCompileText(text, &image, &error);
   if (!built) return failWith(positional[0] + ": " + error);
   if (!readerAccepts(isTree, image)) return failWith("the compiled image does not read back");
-  FILE* f = std::fopen(positional[1].c_str(), "wb");
-  if (!f) return failWith("cannot write " + positional[1]);
-  const bool written = image.empty() || std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  if (std::fclose(f) != 0 || !written) return failWith("cannot write " + positional[1]);
+  if (!archiveWriterWriteFile(positional[1], image)) return failWith("cannot write " + positional[1]);
   std::printf("wrote %zu bytes\n", image.size());
   return 0;
 }
