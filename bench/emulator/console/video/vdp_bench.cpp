@@ -27,7 +27,8 @@ void benchSetUp(bool wide) {
   emuBitmap.viewHeight = 224;
 }
 
-// Runs the outstanding DMA to its end, one display-off line at a time (102-204 units each).
+// Runs the outstanding DMA to its end, one display-off line at a time (102-204 units each),
+// then forgets the dirty patterns so that the next pass marks them afresh.
 void benchDrain() {
   vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
   vCounter = 0;
@@ -39,6 +40,8 @@ void benchDrain() {
     vdpUpdateDma(lineStartClock);
   }
   vdpWriteReg(1, 0x54, 0);
+  vdp.dirtyCount = 0;
+  std::memset(vdp.dirtyMask, 0, sizeof vdp.dirtyMask);
 }
 
 void command(uint16_t first, uint16_t second) {
@@ -56,8 +59,6 @@ void BM_VdpFill64K(benchmark::State& state) {
     command(0x4000, 0x0080);
     vdpDataWrite16(0xA500);
     benchDrain();
-    vdp.dirtyCount = 0;
-    std::memset(vdp.dirtyMask, 0, sizeof vdp.dirtyMask);
     benchmark::DoNotOptimize(vdpVram[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65536);
@@ -75,8 +76,6 @@ void BM_VdpCopy64K(benchmark::State& state) {
     vdpWriteReg(23, 0xC0, 0);
     command(0x0000, 0x00C0);
     benchDrain();
-    vdp.dirtyCount = 0;
-    std::memset(vdp.dirtyMask, 0, sizeof vdp.dirtyMask);
     benchmark::DoNotOptimize(vdpVram[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65536);
@@ -94,8 +93,6 @@ void BM_VdpBusToVram64K(benchmark::State& state) {
     vdpWriteReg(23, 0, 0);
     command(0x4000, 0x0080);
     benchDrain();
-    vdp.dirtyCount = 0;
-    std::memset(vdp.dirtyMask, 0, sizeof vdp.dirtyMask);
     std::memset(vdpVram, 0, sizeof vdpVram);  // so every word is a change
     benchmark::DoNotOptimize(vdpVram[0]);
   }
