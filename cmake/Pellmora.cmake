@@ -6,6 +6,11 @@ target_include_directories(pellmora_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(pellmora_options INTERFACE
   PELLMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+# PM_ASSERT (foundation/debug/assert.h) is on in Debug and sanitizer builds.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR PELLMORA_SANITIZE OR PELLMORA_TSAN)
+  target_compile_definitions(pellmora_options INTERFACE PELLMORA_ASSERTS=1)
+endif()
+
 if(PELLMORA_SANITIZE)
   # The heaps fall back to the system allocator so the sanitizer sees every block.
   target_compile_definitions(pellmora_options INTERFACE PELLMORA_SYSTEM_HEAP=1)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace namehash_detail {
@@ -43,3 +44,14 @@ constexpr int32_t nameHash(const char* text) {
 
 static_assert(nameHash("abc") == 0x5CC2DA5A && nameHash("ABC") == 0x5CC2DA5A, "case folds");
 static_assert(nameHash("") == 0, "the empty text hashes to 0");
+
+// crc32Raw: the reflected CRC-32 step over raw bytes with nameHash's table, starting at 0,
+// with no inversion and no case folding; bytes are taken unsigned and the shift is the
+// ordinary unsigned one. Hashes render-state and shader-layout byte images, whose values are
+// only ever compared with each other. Equals zlib's ~crc32(0xFFFFFFFF, bytes, size).
+constexpr uint32_t crc32Raw(const void* bytes, size_t size) {
+  uint32_t h = 0;
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size; ++i) h = (h >> 8) ^ namehash_detail::kTable[(h ^ p[i]) & 0xFFu];
+  return h;
+}

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/text/name_hash.h"
 
@@ -58,6 +59,25 @@ TEST(NameHash, FoldsTheDocumentedPairs) {
 
 TEST(NameHash, ResultIsSignedForSortedTables) {
   EXPECT_LT(nameHash("VSYNC"), 0) << "tables sorted by the hash compare it signed";
+}
+
+} // namespace
+
+namespace {
+
+// crc32Raw is zlib's CRC-32 without its two inversions, over unsigned bytes and unfolded case.
+TEST(Crc32Raw, EqualsZlibWithoutInversion) {
+  uint32_t state = 12345;
+  std::vector<unsigned char> bytes(4096);
+  for (int round = 0; round < 64; ++round) {
+    const size_t n = (state = state * 1103515245u + 12345u) % bytes.size();
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+    const uint32_t zlibValue = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, bytes.data(), static_cast<uInt>(n)));
+    ASSERT_EQ(crc32Raw(bytes.data(), n), zlibValue) << "round " << round << " size " << n;
+  }
+  EXPECT_EQ(crc32Raw(nullptr, 0), 0u);
+  // No case folding: unlike nameHash, "a" and "A" differ.
+  EXPECT_NE(crc32Raw("a", 1), crc32Raw("A", 1));
 }
 
 } // namespace
