@@ -350,35 +350,64 @@ void copyCell(const WidgetValueCell& cell, ClWidget* target) {
   target->writeValue(cell.nameHash, cell.type, cell.data, bytes);
 }
 
-bool clonePass(Plan& plan, char* reason, size_t reasonChars) {
-  for (int32_t n = 0; n < plan.nodeCount; ++n) {
+// Every record reachable from the root through children, once each, parents first.
+bool clonePass(const UiLayoutRelocation& relocation, char* reason, size_t reasonChars) {
+  const size_t count = static_cast<size_t>(relocation.recordCount);
+  auto* stack = static_cast<UiLayoutRecord**>(heapAlloc(HEAP_SYSTEM_SLOW, sizeof(UiLayoutRecord*) * (count ? count : 1)));
+  auto* seen = static_cast<uint8_t*>(heapAlloc(HEAP_SYSTEM_SLOW, count ? count : 1));
+  struct Blocks {
+    void* a;
+    void* b;
+    ~Blocks() {
+      heapFree(HEAP_SYSTEM_SLOW, a);
+      heapFree(HEAP_SYSTEM_SLOW, b);
+    }
+  } blocks{stack, seen};
+  if (!stack || !seen) {
+    std::snprintf(reason, reasonChars, "no room to walk %d records", relocation.recordCount);
+    return false;
+  }
+  std::memset(seen, 0, count);
+  size_t depth = 0;
+  stack[depth++] = relocation.root;
+  seen[relocation.root - relocation.records] = 1;
+  while (depth > 0) {
+    UiLayoutRecord* record = stack[--depth];
     ClWidget* temporary = uiWidgetCreate();
     if (!temporary) {
       std::snprintf(reason, reasonChars, "no room for a temporary widget");
       return false;
     }
-    temporary->nameHash = plan.nodes[n].record->nameHash;
-    temporary->record = plan.nodes[n].record;
-    temporary->name = plan.nodes[n].record->name;
+    temporary->nameHash = record->nameHash;
+    temporary->record = record;
+    temporary->name = record->name;
     temporary->initFromLayoutRecord();
     temporary->fireEvent(UI_EVENT_ON_LOAD);
     if (ClWidget* target = uiFindWidgetByHash(temporary->nameHash)) uiApplyToRegisteredWidget(temporary, target);
     temporary->uninit();
     uiWidgetDestroy(temporary);
+    // Pushed last to first so that children come off in record order.
+    for (int32_t i = record->childCount - 1; i >= 0; --i) {
+      UiLayoutRecord* child = record->children[i];
+      uint8_t& mark = seen[child - relocation.records];
+      if (mark) continue;
+      mark = 1;
+      stack[depth++] = child;
+    }
   }
   return true;
 }
 
 bool instantiate(UiLayoutEntry* entry, char* reason, size_t reasonChars) {
   if (!uiLayoutRead(entry->image, entry->imageSize, &entry->relocation, reason, reasonChars)) return false;
-  Plan plan(reason, reasonChars);
-  bool ok = plan.make(entry->relocation);
-  if (ok && g_cloneMode) {
-    ok = clonePass(plan, reason, reasonChars);
+  if (g_cloneMode) {
+    const bool cloned = clonePass(entry->relocation, reason, reasonChars);
     uiLayoutRelease(&entry->relocation);
     entry->root = nullptr;
-    return ok;
+    return cloned;
   }
+  Plan plan(reason, reasonChars);
+  bool ok = plan.make(entry->relocation);
   if (ok) ok = materialise(plan, reason, reasonChars);
   if (!ok) {
     uiLayoutRelease(&entry->relocation);
