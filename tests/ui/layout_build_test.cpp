@@ -113,9 +113,9 @@ TEST_F(LayoutBuild, SwitcherAndSharedChildGiveTheThreeViews) {
 
 TEST_F(LayoutBuild, ValueMapCapacityFollowsThePropertyCount) {
   std::string text = "widget Nine\n";
-  for (int i = 0; i < 9; ++i) text += "  int v" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  for (int i = 0; i < 9; ++i) text += uitest::numbered("  int v", i, " ") + std::to_string(i) + "\n";
   text += "  widget Eight\n";
-  for (int i = 0; i < 8; ++i) text += "    int v" + std::to_string(i) + " 1\n";
+  for (int i = 0; i < 8; ++i) text += uitest::numbered("    int v", i, " 1\n");
   text += "  widget Zero\n";
   putText("Caps", text);
   ASSERT_EQ(load("Caps"), 1);
@@ -161,9 +161,8 @@ TEST_F(LayoutBuild, PoolRefusesASecondLoadOfANameAndASeventeenthLayout) {
   EXPECT_TRUE(journal().empty()) << "the second load built something";
   EXPECT_EQ(uiWidgetMap.count, 1);
   for (int i = 1; i < UI_LAYOUT_POOL_SIZE; ++i) {
-    const std::string number = std::to_string(i);
-    const std::string name = std::string("L").append(number);
-    putText(name, std::string("widget W").append(number).append("\n"));
+    const std::string name = uitest::numbered("L", i);
+    putText(name, uitest::numbered("widget W", i, "\n"));
     ASSERT_EQ(load(name), 1) << name;
   }
   EXPECT_EQ(uiLayoutPoolUsed(), UI_LAYOUT_POOL_SIZE);

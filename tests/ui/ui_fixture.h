@@ -38,6 +38,14 @@ inline int32_t heapChunks() {
   return s.usedChunks;
 }
 
+// prefix + the decimal of i (spelled out: g++ 12 misreports "literal" + std::string).
+inline std::string numbered(const char* prefix, int i, const char* suffix = "") {
+  std::string s(prefix);
+  s += std::to_string(i);
+  s += suffix;
+  return s;
+}
+
 inline std::vector<uint8_t> compile(const std::string& text) {
   std::vector<uint8_t> out;
   std::string error;
