@@ -143,7 +143,7 @@ TEST_F(LayoutFormat, ThirtyTwoByteNameReadsAsItsFirst31) {
   std::vector<uint8_t> image;
   std::string error;
   ASSERT_TRUE(euiWriterBuild(model, &image, &error)) << error;
-  EXPECT_NE(image[44 + 40 + 31], 0) << "the file holds all 32 bytes";
+  EXPECT_EQ(image[28 + 40 + 31], '5') << "the file holds all 32 bytes (one record: it lies at 28)";
   UiLayoutRelocation r;
   ASSERT_EQ(uiLayoutRead(image.data(), image.size(), &r, nullptr, 0), 1);
   EXPECT_STREQ(r.records[0].name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
