@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/debug/assert.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -263,6 +264,17 @@ TEST_F(Deferred, EventsQueuedByAFiredEventWaitForTheNextFrame) {
   EXPECT_EQ(uiDeferredEventsUsed(), 1);
   uiTick();
   EXPECT_EQ(fired(), (std::vector<std::string>{"requeue:B", "A"}));
+}
+
+int g_asserts = 0;
+
+TEST_F(Deferred, AClockOtherThanTheTwoIsAProgrammerError) {
+  g_asserts = 0;
+  const PmAssertHandler previous = pmAssertSetHandler([](const char*, const char*, int) { ++g_asserts; });
+  EXPECT_EQ(uiQueueDeferredEvent(a, later, 1.0f, 2), 0);
+  pmAssertSetHandler(previous);
+  EXPECT_EQ(g_asserts, pmAssertsEnabled ? 1 : 0);
+  EXPECT_EQ(uiDeferredEventsUsed(), 0);
 }
 
 TEST_F(Deferred, ADestroyedWidgetTakesItsQueuedEventsWithIt) {

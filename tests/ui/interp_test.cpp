@@ -85,7 +85,7 @@ TEST_P(ColourEaseModel, MatchesTheModelAlongTheFade) {
 INSTANTIATE_TEST_SUITE_P(Eases, ColourEaseModel,
                          ::testing::Values(EaseRow{"linear", 1}, EaseRow{"cosine", 2}, EaseRow{"quadOut", 3},
                                            EaseRow{"quarticOut", 4}, EaseRow{"unknownIsStart", 9}),
-                         [](const ::testing::TestParamInfo<EaseRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EaseRow>& p) { return std::string(p.param.name); });
 
 // Durations from layout floats: none of these may start a timed fade.
 TEST(ColourInterp, ZeroAndBadDurationsShowTheTargetAtOnce) {
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PairRow{"endlessOtherEaseHolds", 3, 2, 1.0f, 0, 0, 10.0f, 1, 1.0f},
                       PairRow{"pulseAtQuarter", 4, 2, 0.5f, 0, 0, 30.0f, 1, 0.5f},
                       PairRow{"pulseStopFlag", 4, 2, 0.5f, 0, 1, 10.0f, 0, 0.5f}),
-    [](const ::testing::TestParamInfo<PairRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PairRow>& p) { return std::string(p.param.name); });
 
 TEST(PairInterp, AdvanceCountsTheDelayThenStartsFromStart) {
   Interpolator in{};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/archive/archive_writer.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -193,6 +194,35 @@ TEST_F(LayoutBuild, GameAndLanguageLayoutsComeFromTheirFolders) {
   std::filesystem::current_path(here);
   EXPECT_NE(uiFindWidget("GameRoot"), nullptr);
   EXPECT_NE(uiFindWidget("LanguageRoot"), nullptr);
+}
+
+// Value cells write into the image, so it must be the loader's own copy even when the
+// package lies preloaded in memory.
+TEST_F(LayoutBuild, PackagedLayoutIsCopiedOutOfThePreloadedData) {
+  const std::vector<uint8_t> bytes = uitest::compile("widget Packed\n  int score 1\n");
+  ArchiveWriterItem item;
+  item.name = "UI\\Packed.eui";
+  item.content = bytes;
+  ArchiveWriterOutput built;
+  std::string error;
+  ASSERT_TRUE(archiveWriterBuild({item}, "", &built, &error)) << error;
+  ASSERT_TRUE(testsupport::writeFileBytes(folder + ARCHIVE_FILE_STEM + ".mtc", built.toc));
+  ASSERT_TRUE(testsupport::writeFileBytes(folder + ARCHIVE_FILE_STEM + ".mdf", built.data));
+  ASSERT_EQ(archiveMountFolder(folder.c_str()), 1);
+  ASSERT_EQ(archivePreloadData(nameHash("AR")), 1);
+  ASSERT_EQ(uiLoadLayout(pathsBaseFolder(), "Packed"), 1);
+  ClWidget* w = uiFindWidget("Packed");
+  ASSERT_NE(w, nullptr);
+  w->setInt("score", 99);
+  EXPECT_EQ(w->getInt("score"), 99);
+  ArchiveOpenEntry* again = archiveReadWholeEntry(".\\UI\\Packed.eui");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::memcmp(again->data, bytes.data(), bytes.size()), 0) << "the write reached the package's data";
+  archiveCloseEntry(again);
+  uiShutdown();
+  archiveUnloadData(nameHash("AR"));
+  archiveUnmountToc(nameHash("AR"));
+  ASSERT_EQ(uiInit(), 1);
 }
 
 TEST_F(LayoutBuild, LaterLayoutsLinkRegisteredWidgetsAndDuplicateRootsStayFirst) {

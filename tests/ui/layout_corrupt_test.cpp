@@ -154,7 +154,7 @@ TEST_P(Corrupt, RefusedWithNothingLeftAndTheGoodFileLoadsAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Corrupt, ::testing::Range<size_t>(0, damages().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(damages()[info.param].name); });
+                         [](const ::testing::TestParamInfo<size_t>& p) { return std::string(damages()[p.param].name); });
 
 TEST_F(Corrupt, FileOverSixtyFourMebibytesIsRefusedUnread) {
   const std::string path = folder + "UI/Huge.eui";

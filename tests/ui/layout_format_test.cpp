@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextError{"propertyAtTop", "int x 1\n", "line 1: only root and widget lines"},
         TextError{"nulInText", "widget A\n  text t \"a\\x00b\"\n", "line 2: the text has a NUL inside"},
         TextError{"badRawArg", "widget A\n  event e\n    call f raw:1:12\n", "is not raw:TYPE:XXXXXXXX"}),
-    [](const ::testing::TestParamInfo<TextError>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TextError>& p) { return std::string(p.param.name); });
 
 TEST(DescriptionErrorsMore, TextOver255Bytes) {
   std::vector<uint8_t> out;
