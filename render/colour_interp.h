@@ -72,8 +72,8 @@ struct ColourInterpolator {
   void fadeTo(float duration, uint32_t colour, float delay);
   // Shows colour at once (type 1); running is left as it is.
   void setNow(uint32_t colour);
-  // While running: a linear-in-the-same-ease fade from the current colour to colour that
-  // keeps the elapsed time and duration; otherwise setNow.
+  // While running: a timed fade in the same ease from the current colour to colour that
+  // keeps the elapsed time and the duration; otherwise setNow.
   void setOrRestart(uint32_t colour);
   // Computes currentColour at the current elapsed time.
   void evaluate();

@@ -140,8 +140,9 @@ int32_t uiLoadLanguageLayout();
 // missing, empty, unreadable or over 64 MiB, or the image or its tree is refused.
 int32_t uiLoadLayout(const char* folder, const char* name);
 // Reads entry->image / imageSize, plans, builds, registers, links and loads the tree
-// (entry->root). 1; 0 with nothing registered and entry->relocation empty; the caller
-// releases the entry.
+// (entry->root). 1; 0 with nothing registered and entry->relocation empty (one debug
+// line). In the clone pass (ui_internal.h) 1 leaves root null and the relocation empty.
+// The entry and its image stay the caller's.
 int32_t uiLayoutInstantiate(UiLayoutEntry* entry);
 
 // Entries in use, and entry index (0 .. used - 1, pool order), or null.
