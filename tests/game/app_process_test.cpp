@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpRow{"long_word", {std::string(4000, 'x')}, false},
                     HelpRow{"help_as_eleventh_word", helpAfter(9), false},
                     HelpRow{"help_as_tenth_word", helpAfter(8), true}),
-    [](const testing::TestParamInfo<HelpRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HelpRow>& i) { return std::string(i.param.name); });
 
 TEST_F(PellmoraProcess, SecondInstanceExitsAtOnceAndAKilledFirstFreesTheLock) {
   Spec firstSpec = spec({}, "first");

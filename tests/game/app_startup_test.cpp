@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
 #include "foundation/archive/archive_writer.h"
@@ -201,6 +203,39 @@ TEST_F(AppRun, ASecondRunInTheSameProcessStartsAfresh) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(systemClock.total, firstTotal) << "the clocks start from 0 in every run";
   EXPECT_DOUBLE_EQ(firstTotal, 1.0) << "two frames of the fixed 0.5 s";
+}
+
+// A fatal start-up failure ends the process with 1 after its message; the heaps are up
+// then and threads may run, so nothing else is tried. Every lock but one is taken before
+// the run: memory gets the allocator lock, start-up step 2 finds none for the threads.
+TEST_F(AppRun, NoLockForTheThreadListsEndsWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        lockPoolEnsureInit();
+        PlatformMutex* lock = nullptr;
+        while (lockPoolUsed() < LOCK_POOL_CAPACITY - 1) lockCreate(&lock);
+        run();
+      },
+      testing::ExitedWithCode(1), "The thread lock could not be created");
+}
+
+TEST_F(AppRun, NoArenaEndsWithOneBeforeAnythingStarts) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto runUnderLimit = [this] {
+    const rlimit limit{256u << 20, 256u << 20}; // below the 450 MiB arena
+    setrlimit(RLIMIT_AS, &limit);
+    std::vector<std::string> steps;
+    onStep() = [&steps](const std::string& table, int32_t n) { steps.push_back(table + " " + std::to_string(n)); };
+    const int32_t code = run();
+    const bool stoppedAtMemory = steps == std::vector<std::string>{"main 1", "main 2", "main 3"};
+    std::exit(stoppedAtMemory ? code : 99);
+  };
+  EXPECT_EXIT(runUnderLimit(), testing::ExitedWithCode(1), "Error allocating Windows memory!");
+#endif
 }
 
 } // namespace

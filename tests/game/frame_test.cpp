@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepRow{"frame_double_speed", 2.0f, 1.0f / 60, 1.0f / 60, 2.0f / 60},
                     StepRow{"at_clamp", 1.0f, 0.15f, 0.15f, 0.15f}, StepRow{"zero", 1.0f, 0.0f, 0.0f, 0.0f},
                     StepRow{"paused", 0.0f, 0.1f, 0.1f, 0.0f}),
-    [](const testing::TestParamInfo<StepRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StepRow>& i) { return std::string(i.param.name); });
 
 TEST_F(Clocks, TimersEndAtExactlyZeroAndFollowTheirClock) {
   CountdownTimer* gameTimer = timerTake();

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptRow{"no_user_folder", "", true, 0, true},
                     // 767 units with "/Yurn/Pellmora/" would be cut into another folder.
                     KeptRow{"too_long", "", false, 760, true}),
-    [](const testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KeptRow>& i) { return std::string(i.param.name); });
 
 TEST_F(LanguageAndSaveFolder, BuiltAssetsZeroIsNoBuiltAssets) {
   const std::string data = root_ + "/data";

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashRow{"abort", Crash::Abort, SIGABRT, "SIGABRT", 0},
                     CrashRow{"trap", Crash::Trap, SIGILL, "SIGILL", kCodeAddress},
                     CrashRow{"divide_by_zero", Crash::DivideByZero, SIGFPE, "SIGFPE", kCodeAddress}),
-    [](const testing::TestParamInfo<CrashRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CrashRow>& i) { return std::string(i.param.name); });
 
 TEST_F(CrashReport, WithoutAFolderTheReportGoesToStderr) {
   pid_t child = 0;

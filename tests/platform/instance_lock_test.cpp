@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PathRow{"relative_runtime", "run", "@/data", "@/home", "@/data/Yurn/Pellmora/pellmora.lock"},
                     PathRow{"home_only", nullptr, nullptr, "@/home", "@/home/.local/share/Yurn/Pellmora/pellmora.lock"},
                     PathRow{"nothing", nullptr, nullptr, nullptr, nullptr}),
-    [](const testing::TestParamInfo<PathRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PathRow>& i) { return std::string(i.param.name); });
 
 TEST_F(InstanceLock, HeldByAnotherProcessUntilItIsKilled) {
   const std::string path = root_ + "/made/here/pellmora.lock";

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, GrowArrayRemoveAt,
                                          RemoveRow{"last_of_two", 2, 1}, RemoveRow{"middle", 9, 4},
                                          RemoveRow{"last_of_full_block", 8, 7}, RemoveRow{"first_after_growth", 17, 0},
                                          RemoveRow{"last_after_growth", 17, 16}),
-                         [](const testing::TestParamInfo<RemoveRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RemoveRow>& i) { return std::string(i.param.name); });
 
 int gHits = 0;
 void countHit(const char*, const char*, int) { ++gHits; }

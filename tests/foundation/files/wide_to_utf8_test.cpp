@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Low before high is two unpaired units, not a pair.
                     Row{"reversed_pair", u"\xdc00\xd800", "\xef\xbf\xbd\xef\xbf\xbd"},
                     Row{"high_high_low", u"\xd800\xd800\xdc00", "\xef\xbf\xbd\xf0\x90\x80\x80"}),
-    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 struct CutRow {
   const char* name;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CutRow{"pair_split", u"a\xd83d\xde00", 4, "a", 5},
                     // Nothing after a cut slips in, even when it would fit.
                     CutRow{"no_later_small", u"\u30c7a", 3, "", 4}, CutRow{"capacity_one", u"a", 1, "", 1}),
-    [](const testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CutRow>& i) { return std::string(i.param.name); });
 
 TEST(WideToUtf8Edges, NullTextAndZeroCapacity) {
   char out[4] = {'x', 'x', 'x', 'x'};
