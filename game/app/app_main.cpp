@@ -38,7 +38,7 @@ bool g_traceToStderr = false;
 
 // "-h" stands twice: the parser takes the first record of a name, so "-h" always wants
 // a height; the help test below looks at the words instead.
-const CmdlineOption kOptionTable[] = {
+const CmdlineOption appOptionTable[] = {
     {"-fullscreen", 1, CMDLINE_ARG_INT, 0},
     {"-resolution", 1, CMDLINE_ARG_INT, 0},
     {"-w", 1, CMDLINE_ARG_INT, 0},
@@ -49,8 +49,8 @@ const CmdlineOption kOptionTable[] = {
     {"-help", 0, CMDLINE_ARG_NONE, 0},
     {"-no-glow", 0, CMDLINE_ARG_NONE, 0},
 };
-constexpr int32_t kOptionCount = static_cast<int32_t>(sizeof kOptionTable / sizeof kOptionTable[0]);
-static_assert(kOptionCount == 9);
+constexpr int32_t appOptionCount = static_cast<int32_t>(sizeof appOptionTable / sizeof appOptionTable[0]);
+static_assert(appOptionCount == 9);
 
 constexpr const char* kHelpLines[] = {
     "--------------------------------------------------------------------------------\n",
@@ -122,7 +122,9 @@ void mainSingleInstance() {
     // else is started.
     stop(0);
     return;
-  default: std::fprintf(stderr, "Pellmora: the single-instance lock %s cannot be taken; running unguarded\n", path); return;
+  default:
+    std::fprintf(stderr, "Pellmora: the single-instance lock %s cannot be taken; running unguarded\n", path);
+    return;
   }
 }
 
@@ -135,7 +137,7 @@ void mainMemory() {
 void mainCommandLine() {
   // The register refuses nothing in this table; when it does, the command line is not
   // parsed and start-up goes on. A refused parse keeps what was parsed before it.
-  if (cmdlineRegisterOptions(kOptionTable, kOptionCount)) cmdlineParse(g_argCount, g_args);
+  if (cmdlineRegisterOptions(appOptionTable, appOptionCount)) cmdlineParse(g_argCount, g_args);
 }
 
 void mainHelp() {
