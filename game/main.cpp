@@ -1,11 +1,12 @@
-// Entry of the game executable. For now: memory start-up and shut-down.
-#include "foundation/concurrency/lock.h"
-#include "foundation/memory/heap.h"
+// Entry of the game executable: the crash report and the quit signals, then appMain.
+#include "game/app/app.h"
+#include "platform/crash_report.h"
+#include "platform/quit_signal.h"
 
-int main() {
-  // An arena failure has already shown its message; the process ends with code 1.
-  if (!memStartUp(HEAP_GAME_ARENA_BYTES, HEAP_GAME_AUDIO_BYTES)) return 1;
-  memShutDown();
-  lockPoolShutdown();
-  return 0;
+int main(int argc, char** argv) {
+  // Neither is fatal: without them a crash ends without a report, and a signal ends the
+  // program without its shut-down.
+  platformCrashHandlerInstall("Pellmora");
+  platformQuitSignalsInstall();
+  return appMain(argc, argv);
 }

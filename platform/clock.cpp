@@ -1,9 +1,35 @@
 #include "platform/clock.h"
 
+#include <atomic>
 #include <ctime>
+
+namespace {
+
+constexpr uint64_t kNanosecondsPerSecond = 1000000000u;
+
+std::atomic<PlatformCounterHook> g_counterHook{nullptr};
+
+} // namespace
 
 uint64_t platformMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+uint64_t platformPerformanceCounterReal() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * kNanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
+
+uint64_t platformPerformanceCounter() {
+  if (PlatformCounterHook hook = g_counterHook.load(std::memory_order_acquire)) return hook();
+  return platformPerformanceCounterReal();
+}
+
+uint64_t platformPerformanceFrequency() { return kNanosecondsPerSecond; }
+
+PlatformCounterHook platformSetPerformanceCounterHook(PlatformCounterHook hook) {
+  return g_counterHook.exchange(hook, std::memory_order_acq_rel);
 }

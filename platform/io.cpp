@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +24,42 @@
 
 namespace {
 
+// The layer's own state lives outside the engine's heaps. It is made on first use,
+// which may be while the heaps are up (the game's operator new then draws from them),
+// and it is still used after they are gone: a thread's queue is destroyed when the
+// thread ends, the main thread's at process exit, and the I/O thread is stopped by an
+// exit handler.
+template <typename T>
+struct SystemAllocator {
+  using value_type = T;
+  SystemAllocator() = default;
+  template <typename U>
+  SystemAllocator(const SystemAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::malloc(n * sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  bool operator==(const SystemAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+T* systemNew() {
+  void* p = std::malloc(sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return new (p) T();
+}
+
+template <typename T>
+void systemDelete(T* p) {
+  if (!p) return;
+  p->~T();
+  std::free(p);
+}
+
 struct CompletionItem {
   PlatformIoCompletion fn;
   void* user;
@@ -33,18 +70,20 @@ struct CompletionItem {
 struct CompletionQueue {
   std::mutex mutex;
   std::condition_variable cv;
-  std::deque<CompletionItem> items;
+  std::deque<CompletionItem, SystemAllocator<CompletionItem>> items;
   bool alerted = false;
 };
 
 struct Registry {
   std::mutex mutex;
-  std::unordered_map<uint64_t, CompletionQueue*> queues;
+  std::unordered_map<uint64_t, CompletionQueue*, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                     SystemAllocator<std::pair<const uint64_t, CompletionQueue*>>>
+      queues;
 };
 
 // Never destroyed: threads may end (and unregister) during process exit.
 Registry& registry() {
-  static Registry* r = new Registry;
+  static Registry* r = systemNew<Registry>();
   return *r;
 }
 
@@ -58,7 +97,7 @@ struct QueueOwner {
       std::lock_guard<std::mutex> lock(r.mutex);
       r.queues.erase(id);
     }
-    delete queue;
+    systemDelete(queue);
   }
 };
 
@@ -66,7 +105,7 @@ thread_local QueueOwner tQueue;
 
 CompletionQueue* currentQueue() {
   if (!tQueue.queue) {
-    tQueue.queue = new CompletionQueue;
+    tQueue.queue = systemNew<CompletionQueue>();
     tQueue.id = platformThreadCurrentId();
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -145,7 +184,7 @@ std::atomic<int32_t> gFaultRefuse{0};
 struct IoThread {
   std::mutex mutex;
   std::condition_variable cv;
-  std::deque<IoRequest> queue;
+  std::deque<IoRequest, SystemAllocator<IoRequest>> queue;
   std::thread thread;
   bool running = false;
   bool stop = false;
@@ -153,7 +192,7 @@ struct IoThread {
 };
 
 IoThread& ioThread() {
-  static IoThread* t = new IoThread; // never destroyed; joined by platformIoShutdown
+  static IoThread* t = systemNew<IoThread>(); // never destroyed; joined by platformIoShutdown
   return *t;
 }
 
@@ -261,19 +300,20 @@ uint32_t platformSleepEx(uint32_t ms, bool alertable) {
     return PLATFORM_WAIT_TIMEOUT;
   }
   CompletionQueue* q = currentQueue();
-  std::deque<CompletionItem> ready;
-  {
-    std::unique_lock<std::mutex> lock(q->mutex);
-    auto pred = [q] { return !q->items.empty() || q->alerted; };
-    if (ms == PLATFORM_INFINITE) q->cv.wait(lock, pred);
-    else if (ms) q->cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
-    if (q->items.empty()) {
-      if (!q->alerted) return PLATFORM_WAIT_TIMEOUT;
-      q->alerted = false;
-      return PLATFORM_WAIT_ALERTED;
-    }
-    ready.swap(q->items);
+  std::unique_lock<std::mutex> lock(q->mutex);
+  auto pred = [q] { return !q->items.empty() || q->alerted; };
+  if (ms == PLATFORM_INFINITE) q->cv.wait(lock, pred);
+  else if (ms) q->cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
+  if (q->items.empty()) {
+    if (!q->alerted) return PLATFORM_WAIT_TIMEOUT;
+    q->alerted = false;
+    return PLATFORM_WAIT_ALERTED;
   }
+  // Made only when there is work: an empty deque allocates, and the frame loop's
+  // SleepEx(0) must not allocate on idle frames.
+  std::deque<CompletionItem, SystemAllocator<CompletionItem>> ready;
+  ready.swap(q->items);
+  lock.unlock();
   // Completions queued by these routines (the next piece of a chained read under the
   // inline executor) run in a later sleep, as they would on the I/O thread.
   for (const CompletionItem& item : ready) item.fn(item.error, item.bytes, item.user);

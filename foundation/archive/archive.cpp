@@ -16,6 +16,7 @@
 
 #include "foundation/concurrency/lock.h"
 #include "foundation/containers/indexed_pool.h"
+#include "foundation/debug/assert.h"
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
@@ -430,6 +431,22 @@ int32_t archiveReleaseMountRequest(int32_t hash) {
   heapFree(q->heapIndex, q->buffer);
   indexedPoolRelease(g_requests, q);
   return 1;
+}
+
+int32_t archiveUnmountAll() {
+  while (g_requests.used > 0) archiveReleaseMountRequest(g_requests.pointers[g_requests.used - 1]->nameHash);
+  int32_t released = 0;
+  // Last mounted first: a nested archive holds entries of the archive it lies in.
+  while (g_archives.used > 0) {
+    PackageArchive* r = g_archives.pointers[g_archives.used - 1];
+    const int32_t before = g_archives.used;
+    unloadDataRecord(r);
+    if (g_archives.used == before) unmountTocRecord(r);
+    PM_ASSERT(g_archives.used < before && "an archive record without table or data stayed in use");
+    if (g_archives.used == before) indexedPoolRelease(g_archives, r);
+    ++released;
+  }
+  return released;
 }
 
 // [SECTION] Lookup

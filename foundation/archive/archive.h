@@ -25,8 +25,10 @@
 // archiveCloseEntry returns the record.
 //
 // [SECTION] Records   PackageArchive, ArchiveEntryInfo, ArchiveOpenEntry
-// [SECTION] Archive   archivePoolInit ... archiveUnmountToc, archiveFindEntry, archiveExists
-// [SECTION] Entries   archiveOpenEntry ... archiveCloseEntry, archiveEntryCloseFile
+// [SECTION] Archive   archivePoolInit ... archiveUnmountToc, archiveUnmountAll, archiveFindEntry,
+//                     archiveExists
+// [SECTION] Entries   archiveOpenEntry ... archiveCloseEntry, archiveEntryCloseFile,
+//                     archiveCloseAllEntries
 // [SECTION] Cipher    aesKeyFromPassword, aesCbcDecrypt, archiveDecryptEntry
 #pragma once
 
@@ -134,6 +136,11 @@ int32_t archivePreloadData(int32_t nameHash);
 int32_t archiveUnmountToc(int32_t nameHash);
 int32_t archiveUnloadData(int32_t nameHash);
 int32_t archiveReleaseMountRequest(int32_t nameHash);
+// Shut-down: releases every mount request, then unloads the data and unmounts the table
+// of every archive still mounted (their unload callbacks run, nested archives close
+// their entries). Afterwards no archive record or mount request is in use. Returns the
+// number of archive records released.
+int32_t archiveUnmountAll();
 
 // The info of the entry with that hash in the first mounted archive (pool order) that
 // has it, and that archive; null (and archive null) when none has it.
@@ -169,6 +176,10 @@ int32_t archiveCloseEntry(ArchiveOpenEntry* entry);
 int32_t archiveEntryCloseFile(ArchiveOpenEntry* entry);
 // Returns the record to the pool without freeing anything; null ignored.
 void archiveEntryRelease(ArchiveOpenEntry* entry);
+// Shut-down, after archiveUnmountAll: closes every entry still open as archiveCloseEntry
+// does (buffers freed, file closed, record returned). Returns the number closed. No
+// other thread may open or close entries meanwhile.
+int32_t archiveCloseAllEntries();
 // Opens, prepares (heap 4, alignment 16, contentSize) and reads path. The open entry,
 // or null; the caller closes it.
 ArchiveOpenEntry* archiveReadWholeEntry(const char* path);

@@ -136,6 +136,25 @@ void archiveEntryRelease(ArchiveOpenEntry* entry) {
   indexedPoolRelease(g_entries, entry);
 }
 
+int32_t archiveCloseAllEntries() {
+  int32_t closed = 0;
+  for (;;) {
+    ArchiveOpenEntry* e = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(g_entryGuard);
+      if (g_entries.used == 0) break;
+      e = g_entries.pointers[g_entries.used - 1];
+    }
+    if (e->open) {
+      archiveCloseEntry(e);
+      ++closed;
+    } else {
+      archiveEntryRelease(e); // taken but never opened: nothing to free
+    }
+  }
+  return closed;
+}
+
 int32_t archiveExists(const char* path) {
   if (!pathOk(path)) return 0;
   if (findPath(path, nullptr)) return 1;

@@ -217,7 +217,7 @@ void threadsReap() {
   }
 }
 
-void threadsShutdown() {
+void threadsJoinAll() {
   for (;;) {
     ThreadHandle h{};
     {
@@ -228,6 +228,10 @@ void threadsShutdown() {
     }
     threadJoin(&h);
   }
+}
+
+void threadsShutdown() {
+  threadsJoinAll();
   {
     ClLockScope hold(g_threadLock);
     threadListFree(&g_finished);

@@ -12,7 +12,7 @@
 // [SECTION] Lists     ThreadList, threadListInit, threadListPush, threadListContains,
 //                     threadListRemoveAt, threadListFree
 // [SECTION] Threads   threadsInit, threadStart, threadDetach, threadJoin, threadsReap,
-//                     threadStateRelease, threadsShutdown, threadLock
+//                     threadStateRelease, threadsJoinAll, threadsShutdown, threadLock
 #pragma once
 
 #include <atomic>
@@ -83,8 +83,10 @@ int32_t threadJoin(ThreadHandle* handle);
 void threadsReap();
 // Joins an unfinished thread and frees its start record (the state itself stays).
 void threadStateRelease(ThreadState* state);
-// Joins every thread of the finished list, then of the running list (last first), frees
-// both lists and releases the thread lock.
+// Joins every thread of the finished list, then of the running list (last first); the
+// lists and the lock stay, so threads may be started and joined again afterwards.
+void threadsJoinAll();
+// threadsJoinAll, then frees both lists and releases the thread lock.
 void threadsShutdown();
 // The lock that guards both lists (null before threadsInit).
 PlatformMutex* threadLock();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/debug/assert.h"
 #include "foundation/memory/heap.h"
 
 constexpr int32_t GROW_ARRAY_INITIAL_CAPACITY = 8;
@@ -81,6 +82,30 @@ inline int32_t growArrayPush(GrowArray<T>* array, const T& element) {
   array->last = array->data + array->count;
   ++array->count;
   return 1;
+}
+
+// Removes element `index`; the later elements move down one place, keeping their order,
+// and the block stays. Returns 1, or 0 (nothing changed) for an index outside
+// 0..count-1, which is the caller's mistake.
+template <typename T>
+inline int32_t growArrayRemoveAt(GrowArray<T>* array, int32_t index) {
+  PM_ASSERT(index >= 0 && index < array->count && "growArrayRemoveAt: index outside the array");
+  if (index < 0 || index >= array->count) return 0;
+  const int32_t after = array->count - index - 1;
+  if (after > 0) {
+    std::memmove(static_cast<void*>(array->data + index), array->data + index + 1, sizeof(T) * static_cast<size_t>(after));
+  }
+  --array->count;
+  array->first = array->count ? array->data : nullptr;
+  array->last = array->count ? array->data + array->count - 1 : nullptr;
+  return 1;
+}
+
+// Removes the first element (growArrayRemoveAt 0). Returns 1, or 0 for an empty array
+// (not a mistake: queues drain until this says so).
+template <typename T>
+inline int32_t growArrayRemoveFirst(GrowArray<T>* array) {
+  return array->count > 0 ? growArrayRemoveAt(array, 0) : 0;
 }
 
 // Returns 0 (nothing changed) for an array that was never initialised; otherwise empties

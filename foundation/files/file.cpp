@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 #include "foundation/concurrency/lock.h"
 #include "foundation/containers/indexed_pool.h"
+#include "foundation/files/paths.h"
 #include "foundation/text/text.h"
 #include "platform/fatal.h"
 #include "platform/file.h"
@@ -142,37 +142,6 @@ int32_t checkRead(FileRecord* r, const void* buffer) {
 // Waits alertably until the read in flight on r has completed.
 void waitForPiece(FileRecord* r) {
   while (r->pendingBuffer) platformSleepEx(PLATFORM_INFINITE, true);
-}
-
-// UTF-16 to UTF-8 for the system; unpaired surrogates become U+FFFD.
-std::string utf8FromWide(const char16_t* w, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00u);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 } // namespace
@@ -346,16 +315,18 @@ int32_t fileCreateDirectory(const char16_t* widePath) {
     fileReportLastError(caption);
     return FILE_ERR_MKDIR;
   }
-  const std::string path = utf8FromWide(widePath, n);
-  if (platformIsDirectory(path.c_str())) return FILE_OK;
+  // UTF-8 for the system; a unit takes at most 3 bytes (a pair 4 for its 2 units).
+  char path[FILE_PATH_CHARS * 3];
+  textWideToUtf8(widePath, path, sizeof path);
+  if (platformIsDirectory(path)) return FILE_OK;
 
   uint32_t error = 0;
   for (int attempt = 0; attempt < 11; ++attempt) {
-    if (attempt > 0 && platformIsDirectory(path.c_str())) break;
-    if (!platformCreateDirectoryChain(path.c_str())) error = platformLastError();
+    if (attempt > 0 && platformIsDirectory(path)) break;
+    if (!platformCreateDirectoryChain(path)) error = platformLastError();
     g_retrySleep(attempt == 0 ? 500 : 250);
   }
-  if (platformIsDirectory(path.c_str())) return FILE_OK;
+  if (platformIsDirectory(path)) return FILE_OK;
   platformSetLastError(error ? error : EIO);
   fileReportLastError(caption);
   return FILE_ERR_MKDIR;

@@ -252,3 +252,50 @@ size_t textUtf8ToWide(const char* text, char16_t* out, size_t capacity) {
   out[n] = 0;
   return n;
 }
+
+size_t textWideToUtf8(const char16_t* text, char* out, size_t capacity) {
+  size_t total = 0;   // the uncut length
+  size_t written = 0; // bytes in out
+  bool cut = !out || capacity == 0;
+  for (const char16_t* p = text; p && *p; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00u);
+      ++p;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    char bytes[4];
+    size_t n;
+    if (c < 0x80) {
+      bytes[0] = static_cast<char>(c);
+      n = 1;
+    } else if (c < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      n = 2;
+    } else if (c < 0x10000) {
+      bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      n = 3;
+    } else {
+      bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+      bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+      n = 4;
+    }
+    // Once one character is cut, so is everything after it: no later short character
+    // slips in behind the gap.
+    if (!cut && written + n <= capacity - 1) {
+      std::memcpy(out + written, bytes, n);
+      written += n;
+    } else {
+      cut = true;
+    }
+    total += n;
+  }
+  if (out && capacity > 0) out[written] = 0;
+  return total;
+}

@@ -11,7 +11,7 @@
 // [SECTION] Languages    PATHS_LANGUAGE_COUNT, pathsLanguageCode
 // [SECTION] Rules        pathNormalise, pathNormaliseW, pathStripBase
 // [SECTION] Special      SpecialFolderRequest, specialFolderGet, urlPercentDecode,
-//                        textUtf8ToWide
+//                        textUtf8ToWide, textWideToUtf8
 #pragma once
 
 #include <cstddef>
@@ -85,3 +85,10 @@ size_t urlPercentDecode(const char* text, char* out, size_t outSize);
 // give an empty text. A result that does not fit is cut before the last whole
 // character that fits. Returns the units written (0 for empty or invalid).
 size_t textUtf8ToWide(const char* text, char16_t* out, size_t capacity);
+
+// UTF-16 to UTF-8 into out (capacity bytes, always terminated when capacity > 0). A
+// surrogate pair becomes its 4-byte character; an unpaired surrogate becomes U+FFFD. A
+// result that does not fit is cut before the first character that does not fit whole.
+// Returns the uncut length in bytes, so a cut shows as a result >= capacity. Null text
+// is the empty text.
+size_t textWideToUtf8(const char16_t* text, char* out, size_t capacity);

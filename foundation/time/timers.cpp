@@ -50,11 +50,19 @@ float timersGameStep(float frameSeconds, float timeScale) {
 void timersAdvance(float frameSeconds, float timeScale) {
   const float realStep = timersRealStep(frameSeconds);
   const float gameStep = timersGameStep(frameSeconds, timeScale);
+  timersAdvanceCountdowns(realStep, gameStep);
+  timersAdvanceStopwatches(realStep, gameStep);
+}
+
+void timersAdvanceCountdowns(float realStep, float gameStep) {
   for (int32_t i = 0; i < gTimers.used; ++i) {
     CountdownTimer* timer = gTimers.pointers[i];
     if (!(timer->remaining > 0.0f)) continue;
     timer->remaining = std::clamp(timer->remaining - stepOf(timer->clock, realStep, gameStep), 0.0f, FLT_MAX);
   }
+}
+
+void timersAdvanceStopwatches(float realStep, float gameStep) {
   for (int32_t i = 0; i < gStopwatches.used; ++i) {
     Stopwatch* stopwatch = gStopwatches.pointers[i];
     if (stopwatch->running) stopwatch->elapsed += stepOf(stopwatch->clock, realStep, gameStep);

@@ -47,6 +47,10 @@ float timersGameStep(float frameSeconds, float timeScale);
 // The frame step: every timer in use with remaining > 0 loses its clock's step (the
 // result clamped to 0..FLT_MAX); every running stopwatch gains its clock's step.
 void timersAdvance(float frameSeconds, float timeScale);
+// The two halves of timersAdvance with the clocks' steps (seconds) given, for a caller
+// that keeps the clocks itself.
+void timersAdvanceCountdowns(float realStep, float gameStep);
+void timersAdvanceStopwatches(float realStep, float gameStep);
 
 // The pools, for inspection.
 const IndexedPool<CountdownTimer, TIMER_POOL_SIZE>& timerPool();

@@ -1,0 +1,284 @@
+// appStartup and appShutdown: one ordered table each, numbered as documented. An empty
+// row (run null) holds the place of a subsystem not built yet; its comment names what
+// fills it. Later work fills rows and never reorders them.
+//
+// Changes from the historical order, each pinned by a test:
+//  - Task threads are joined at the end of shut-down step 4, before anything they may
+//    use is freed (step 19 then frees only the lists and the lock).
+//  - Step 12 also unloads the string tables, which hold open archive entries, before
+//    step 17 closes the entries.
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/archive/archive.h"
+#include "foundation/concurrency/jobs.h"
+#include "foundation/concurrency/task_thread.h"
+#include "foundation/data/datatree.h"
+#include "foundation/data/engine_state.h"
+#include "foundation/data/load_queue.h"
+#include "foundation/data/loc.h"
+#include "foundation/debug/debug_counters.h"
+#include "foundation/files/file.h"
+#include "foundation/files/paths.h"
+#include "foundation/random/random.h"
+#include "foundation/settings/engine_vars.h"
+#include "foundation/settings/settings.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/text/text.h"
+#include "foundation/time/timers.h"
+#include "game/app/app.h"
+#include "game/app/app_internal.h"
+#include "game/app/frame.h"
+#include "game/app/language.h"
+#include "platform/crash_report.h"
+#include "platform/file.h"
+#include "platform/io.h"
+
+int32_t appQuitRequested = 0;
+int32_t appDemoMode = 0;
+
+namespace {
+
+// [SECTION] Start-up steps
+
+void startThreadLists() {
+  // The UI's atlas load sets the font flag again once the debug font exists.
+  debugCountersSetFontReady(0);
+  // The thread lists and their lock; task threads cannot be tracked without them.
+  if (!threadsInit()) appFatalExit();
+}
+
+void startSettingsTable() {
+  // The table, its 256-slot index and the reader. The data-tree cache is made by its
+  // first load.
+  settingsInit();
+}
+
+void startRandomSeed() {
+  // RANDOM_SEED is read here, before project.ini is parsed, so it never takes effect:
+  // the seed is the millisecond clock.
+  randomSeedAtStartUp();
+}
+
+void startFrameCounter() {
+  appFrameTimeStart();
+  appClocksReset();
+}
+
+void startPathsAndPools() {
+  pathsInit();
+  pathsSetLanguageHook(appChooseLanguage);
+  locTablesInit();
+  timerPoolInit();
+  stopwatchPoolInit();
+  // The load queue starts empty (static state); the file records likewise.
+  filePoolInit();
+  if (!fileLockCreate()) appFatalExit();
+}
+
+void startPackage() {
+  archivePoolInit();
+  archiveEntryPoolInit();
+  archiveMountRequestPoolInit();
+  if (archiveMount()) archivePreloadData(nameHash("AR"));
+}
+
+void startProjectIni() {
+  char path[TEXT_BUFFER_CHARS];
+  strCopyBounded(path, pathsBaseFolder(), sizeof path);
+  strAppendBounded(path, "project.ini");
+  pathNormalise(path);
+  // A package's project.ini wins over a loose one: the entry is looked for first.
+  if (archiveExists(path) && settingsLoadFile(path)) settingsParse();
+  settingsForgetText();
+}
+
+void startGameModes() {
+  // The game modes set the PreLoad mode as current and the previous type to 0 here.
+  appQuitRequested = 0;
+}
+
+void startDemoFlag() { appDemoMode = settingsGetInt("DEMO_MODE", 0) > 0 ? 1 : 0; }
+
+void startLanguage() {
+  pathsSetLanguageFolder();
+  appStoreLanguageIndex();
+}
+
+void startSaveFolder() {
+  appInitSaveFolder();
+  // Crash reports go to the save folder from now on (stderr before).
+  char folder[TEXT_BUFFER_CHARS];
+  if (platformPathToOs(profileSaveFolder.narrow, folder, sizeof folder)) platformCrashSetReportFolder(folder);
+}
+
+void startEngineState() {
+  engineStateInit();
+  // Optional: a package without the table keeps the built-in English texts.
+  locLoadTable("Win32");
+}
+
+void startEngineVariables() {
+  engineVarsInit();
+  if (int32_t* vsync = engineVarGetInt("VSYNC")) *vsync = 1;
+}
+
+void startJobs() {
+  // The job lock, the job list, one worker per logical processor, the function jobs.
+  if (!jobSystemInit()) appFatalExit();
+}
+
+void startValueStacks() {
+  gameSpeedReset();
+  gameSpeedPush(1.0f);
+  // The debug camera's flag stack gets its 0 here once cameras exist.
+}
+
+void startCreateSaveFolder() {
+  char16_t folder[PATHS_TEXT_CHARS];
+  std::memset(folder, 0, sizeof folder);
+  wideCopyBounded(folder, profileSaveFolder.wide);
+  pathNormaliseW(folder);
+  // A failure has shown its error; the profile tasks report their own failures later.
+  fileCreateDirectory(folder);
+}
+
+constexpr AppStep kStartupSteps[] = {
+    // Filled by controller input through the store client: its input interface's init.
+    {1, "store input", nullptr},
+    {2, "thread lists", startThreadLists},
+    // Filled by the cameras: the static identity world transform.
+    {3, "identity transform", nullptr},
+    {4, "settings table", startSettingsTable},
+    {5, "random seed", startRandomSeed},
+    {6, "frame counter", startFrameCounter},
+    {7, "paths and pools", startPathsAndPools},
+    {8, "package", startPackage},
+    {9, "project.ini", startProjectIni},
+    {10, "game modes", startGameModes},
+    {11, "demo flag", startDemoFlag},
+    {12, "language", startLanguage},
+    // Filled by the store layer: its start-up (statistics, leaderboards, overlay).
+    {13, "store layer", nullptr},
+    {14, "save folder", startSaveFolder},
+    // Filled by the audio manager: its start-up.
+    {15, "audio", nullptr},
+    {16, "engine state", startEngineState},
+    {17, "engine variables", startEngineVariables},
+    // Filled by input: device slots and the last-used input kind.
+    {18, "input", nullptr},
+    {19, "jobs", startJobs},
+    // Filled by the renderer: flipbook sets, the font and font-family pools.
+    {20, "flipbooks and fonts", nullptr},
+    // Filled by the cameras: the debug camera as camera 0 and the camera pool.
+    {21, "debug camera", nullptr},
+    {22, "value stacks", startValueStacks},
+    // Filled by the renderer and the movie player: the texture map, the movie state.
+    {23, "texture map and movie", nullptr},
+    // Filled by the profile: the default profile record and the session's pointers.
+    {24, "default profile", nullptr},
+    {25, "create save folder", startCreateSaveFolder},
+    // Filled by rumble: its gate from ENABLE_RUMBLE.
+    {26, "rumble gate", nullptr},
+    // Filled by the game modes: entering PreLoad.
+    {27, "enter first mode", nullptr},
+    // Filled by the automatic input tester: its list and defaults.
+    {28, "input tester", nullptr},
+    // Filled by the game layer: session data, the stage configuration, the overlay
+    // configuration.
+    {29, "session and configuration", nullptr},
+};
+static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kStartupSteps[0]) &&
+              sizeof kStartupSteps / sizeof kStartupSteps[0] == 29);
+
+// [SECTION] Shut-down steps
+
+void stopSessionAndThreads() {
+  // The leaderboard screen and the session data are released here once they exist.
+  // Then every task thread is joined: later steps free what they may still use (the
+  // profile buffers, the file lock, the heaps).
+  threadsJoinAll();
+}
+
+void stopEngineState() {
+  // The renderer's resource tables, render state, resource lists and sprite batch are
+  // released first here once they exist.
+  engineStateShutdown();
+}
+
+void stopSettings() {
+  dataTreeCacheClear();
+  settingsShutdown();
+  // The string tables keep their archive entries open; they go before the entries do.
+  locTablesInit();
+}
+
+void stopEngineVariables() { engineVarsShutdown(); }
+
+void stopReads() {
+  // Pending requests are drained (bounded waits of alertable sleeps), then freed; with
+  // nothing left to read, the I/O thread is stopped.
+  loadQueueShutdown();
+  platformIoShutdown();
+}
+
+void stopFilesAndArchives() {
+  fileLockRelease();
+  timerPoolInit();
+  stopwatchPoolInit();
+  // The renderer's objects are released here once they exist.
+  archiveUnmountAll();
+  archiveCloseAllEntries();
+}
+
+void stopJobs() { jobSystemShutdown(); }
+
+void stopThreadLists() { threadsShutdown(); }
+
+constexpr AppStep kShutdownSteps[] = {
+    // Filled by the game layer: the input tester's list, the overlay list, the stage.
+    {1, "tester, overlay, stage", nullptr},
+    // Filled by the renderer: waiting for the frame in flight.
+    {2, "render wait", nullptr},
+    // Filled by the game modes: the current mode's exit.
+    {3, "mode exit", nullptr},
+    {4, "session data and task threads", stopSessionAndThreads},
+    {5, "renderer resources and engine state", stopEngineState},
+    // Filled by the profile: freeing the profile record.
+    {6, "profile", nullptr},
+    // Filled by the renderer: flipbooks, targets, atlases, textures and their pools.
+    {7, "renderer objects", nullptr},
+    // Filled by rumble, audio, canvases, UI and fonts.
+    {8, "rumble, audio, UI, fonts", nullptr},
+    // Filled by the cameras.
+    {9, "cameras", nullptr},
+    // Filled by the profile: both save buffers.
+    {10, "profile buffers", nullptr},
+    // Filled by the store layer: its handlers, listeners and shut-down.
+    {11, "store layer", nullptr},
+    {12, "settings and data", stopSettings},
+    // Filled by input and the shaders: input shut-down, shader constants and cache.
+    {13, "input and shaders", nullptr},
+    // Filled by the movie player and the renderer: movie, camera blender, device.
+    {14, "movie and device", nullptr},
+    {15, "engine variables", stopEngineVariables},
+    {16, "drain reads", stopReads},
+    {17, "files and archives", stopFilesAndArchives},
+    {18, "jobs", stopJobs},
+    {19, "thread lists", stopThreadLists},
+};
+static_assert(appStepsNumbered(kShutdownSteps, sizeof kShutdownSteps / sizeof kShutdownSteps[0]) &&
+              sizeof kShutdownSteps / sizeof kShutdownSteps[0] == 19);
+
+} // namespace
+
+int32_t appStartup() {
+  appRunSteps("startup", kStartupSteps, sizeof kStartupSteps / sizeof kStartupSteps[0]);
+  return 1;
+}
+
+int32_t appShutdown() {
+  appRunSteps("shutdown", kShutdownSteps, sizeof kShutdownSteps / sizeof kShutdownSteps[0]);
+  return 1;
+}

@@ -1,0 +1,258 @@
+// The program as a whole, run as a child process with scratch XDG folders and a scratch
+// working folder: the step order of a short run, the help text, the single-instance
+// guard, SIGTERM, and where the save folder ends up.
+// Still wanted: a run with the sample package once the content build makes one.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/child_process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using childprocess::Result;
+using childprocess::Spec;
+
+constexpr int kRunTimeoutMs = 60000;
+
+const char kHelpText[] =
+    "--------------------------------------------------------------------------------\n"
+    "HELP ---------------------------------------------------------------------------\n"
+    "-fullscreen [0 or 1]\t\tSet the value to 1 to force full screen or 0 for windowed mode.\n"
+    "-resolution [480, 600, 720, 768, 900, 1024, 1050, 1080, 1152, 1200]\tForce resolution.\n"
+    "-?\t\t\t\t\t\tDisplay help.";
+
+// Every documented step in order: main 1-6, start-up 1-29, main 7-8, shut-down 1-19,
+// main 9.
+std::vector<std::string> expectedStepOrder() {
+  std::vector<std::string> order;
+  for (int i = 1; i <= 6; ++i) order.push_back("main " + std::to_string(i));
+  for (int i = 1; i <= 29; ++i) order.push_back("startup " + std::to_string(i));
+  order.push_back("main 7");
+  order.push_back("main 8");
+  for (int i = 1; i <= 19; ++i) order.push_back("shutdown " + std::to_string(i));
+  order.push_back("main 9");
+  return order;
+}
+
+// "table n" of every trace line, in order.
+std::vector<std::string> tracedSteps(const std::string& err) {
+  std::vector<std::string> steps;
+  std::istringstream lines(err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string table, number;
+    words >> table >> number;
+    if (table == "main" || table == "startup" || table == "shutdown") steps.push_back(table + " " + number);
+  }
+  return steps;
+}
+
+class PellmoraProcess : public testing::Test {
+protected:
+  void SetUp() override {
+    root_ = testsupport::makeScratchDir("app-process");
+    ASSERT_FALSE(root_.empty());
+    runtime_ = root_ + "/runtime";
+    data_ = root_ + "/data";
+    work_ = root_ + "/work";
+    for (const std::string& d : {runtime_, data_, work_}) fs::create_directories(d);
+    // Made ahead, so runs that do not look at it skip the folder creation's retry waits
+    // (500 ms per folder made).
+    fs::create_directories(data_ + "/Yurn/Pellmora");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  Spec spec(std::vector<std::string> args, const char* tag) const {
+    Spec s;
+    s.program = PELLMORA_EXE;
+    s.args = std::move(args);
+    s.unset = {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "PELLMORA_MAX_FRAMES", "PELLMORA_TRACE_STEPS", "PELLMORA_PACKAGE_PASSWORD"};
+    s.set = {{"XDG_RUNTIME_DIR", runtime_}, {"XDG_DATA_HOME", data_}, {"PELLMORA_TRACE_STEPS", "1"}};
+    s.workingFolder = work_;
+    s.stdoutPath = root_ + "/" + tag + ".out";
+    s.stderrPath = root_ + "/" + tag + ".err";
+    return s;
+  }
+  static void setEnv(Spec& s, const std::string& name, const std::string& value) {
+    for (auto& kv : s.set)
+      if (kv.first == name) {
+        kv.second = value;
+        return;
+      }
+    s.set.emplace_back(name, value);
+  }
+  // Runs to its end with PELLMORA_MAX_FRAMES=frames.
+  Result runFrames(Spec s, int frames) {
+    setEnv(s, "PELLMORA_MAX_FRAMES", std::to_string(frames));
+    const pid_t pid = childprocess::start(s);
+    EXPECT_GT(pid, 0);
+    return childprocess::wait(pid, kRunTimeoutMs);
+  }
+
+  std::string root_, runtime_, data_, work_;
+};
+
+TEST_F(PellmoraProcess, ThreeFramesRunEveryStepInOrderAndExitZero) {
+  const Spec s = spec({}, "three");
+  const Result r = runFrames(s, 3);
+  const std::string err = childprocess::readText(s.stderrPath);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "") << "\n" << err;
+  EXPECT_EQ(r.exitCode, 0) << err;
+  EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
+  // Under the sanitizers the child checks for leaks at exit and would fail the exit code;
+  // say so plainly when it happens.
+  EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
+  EXPECT_EQ(childprocess::readText(s.stdoutPath), "") << "nothing asked for the help text";
+}
+
+TEST_F(PellmoraProcess, EmptyStepsAreMarkedAndFilledOnesAreNot) {
+  const Spec s = spec({}, "marks");
+  ASSERT_TRUE(runFrames(s, 1).exited);
+  const std::string err = childprocess::readText(s.stderrPath);
+  // Rows of subsystems not built yet say so; rows that run must not.
+  for (const char* line : {"main 2 store client (empty)\n", "startup 13 store layer (empty)\n",
+                           "startup 15 audio (empty)\n", "shutdown 11 store layer (empty)\n"})
+    EXPECT_NE(err.find(line), std::string::npos) << line;
+  for (const char* line : {"main 3 memory\n", "startup 2 thread lists\n", "startup 19 jobs\n",
+                           "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
+    EXPECT_NE(err.find(line), std::string::npos) << line;
+}
+
+struct HelpRow {
+  const char* name;
+  std::vector<std::string> args;
+  bool printsHelp;
+};
+
+class PellmoraHelp : public PellmoraProcess, public testing::WithParamInterface<HelpRow> {};
+
+TEST_P(PellmoraHelp, HelpTextIsExactAndStartUpContinues) {
+  const HelpRow& row = GetParam();
+  const Spec s = spec(row.args, row.name);
+  const Result r = runFrames(s, 1);
+  const std::string err = childprocess::readText(s.stderrPath);
+  ASSERT_TRUE(r.exited) << err;
+  EXPECT_EQ(r.exitCode, 0) << err;
+  EXPECT_EQ(childprocess::readText(s.stdoutPath), row.printsHelp ? std::string(kHelpText) : std::string());
+  // Help or not, bad words or not, the program starts, runs its frame and shuts down.
+  EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
+}
+
+// argv[0], `before` words and the help switch: with 9 before it, the switch is the
+// eleventh word and beyond what is kept; with 8, the tenth and kept.
+std::vector<std::string> helpAfter(int before) {
+  std::vector<std::string> args(static_cast<size_t>(before), "-w");
+  args.push_back("-?");
+  return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, PellmoraHelp,
+    testing::Values(HelpRow{"question_dash", {"-?"}, true}, HelpRow{"question", {"?"}, true},
+                    HelpRow{"h_alone", {"-h"}, true}, HelpRow{"help_upper", {"-HELP"}, true},
+                    HelpRow{"h_with_height", {"-h", "720"}, true}, HelpRow{"width_only", {"-w", "800"}, false},
+                    HelpRow{"unknown_word", {"-bogus", "1"}, false},
+                    HelpRow{"help_after_unknown", {"-bogus", "-help"}, true},
+                    HelpRow{"long_word", {std::string(4000, 'x')}, false},
+                    HelpRow{"help_as_eleventh_word", helpAfter(9), false},
+                    HelpRow{"help_as_tenth_word", helpAfter(8), true}),
+    [](const testing::TestParamInfo<HelpRow>& i) { return std::string(i.param.name); });
+
+TEST_F(PellmoraProcess, SecondInstanceExitsAtOnceAndAKilledFirstFreesTheLock) {
+  Spec firstSpec = spec({}, "first");
+  const pid_t first = childprocess::start(firstSpec);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(childprocess::waitForText(firstSpec.stderrPath, "main 7 main loop", kRunTimeoutMs))
+      << childprocess::readText(firstSpec.stderrPath);
+
+  const Spec secondSpec = spec({}, "second");
+  const Result second = childprocess::wait(childprocess::start(secondSpec), 30000);
+  const std::string secondErr = childprocess::readText(secondSpec.stderrPath);
+  EXPECT_TRUE(second.exited) << (second.timedOut ? "the second instance kept running" : "signalled");
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(tracedSteps(secondErr), std::vector<std::string>{"main 1"}) << secondErr;
+  EXPECT_TRUE(childprocess::running(first)) << "the first instance must not be disturbed";
+
+  kill(first, SIGKILL);
+  const Result killed = childprocess::wait(first, kRunTimeoutMs);
+  EXPECT_EQ(killed.signal, SIGKILL);
+
+  const Spec thirdSpec = spec({}, "third");
+  const Result third = runFrames(thirdSpec, 2);
+  const std::string thirdErr = childprocess::readText(thirdSpec.stderrPath);
+  EXPECT_TRUE(third.exited);
+  EXPECT_EQ(third.exitCode, 0);
+  EXPECT_EQ(tracedSteps(thirdErr), expectedStepOrder()) << "a dead holder must not block the next start\n" << thirdErr;
+}
+
+TEST_F(PellmoraProcess, SigtermAndSigintShutDownNormally) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    Spec s = spec({}, sig == SIGTERM ? "term" : "int");
+    const pid_t pid = childprocess::start(s);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(childprocess::waitForText(s.stderrPath, "main 7 main loop", kRunTimeoutMs));
+    kill(pid, sig);
+    const Result r = childprocess::wait(pid, kRunTimeoutMs);
+    const std::string err = childprocess::readText(s.stderrPath);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << err;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
+  }
+}
+
+TEST_F(PellmoraProcess, SaveFolderIsMadeUnderANonLatinDataFolder) {
+  Spec s = spec({}, "nonlatin");
+  const std::string data = root_ + "/Données-データ-Дані";
+  fs::create_directories(data);
+  setEnv(s, "XDG_DATA_HOME", data);
+  const Result r = runFrames(s, 1);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0) << childprocess::readText(s.stderrPath);
+  EXPECT_TRUE(fs::is_directory(data + "/Yurn/Pellmora")) << "the UTF-8 path must name the folder itself";
+  EXPECT_FALSE(fs::exists(work_ + "/SAVEDATA"));
+}
+
+TEST_F(PellmoraProcess, BuiltAssetsKeepTheSaveFolderBesideTheProgram) {
+  fs::remove_all(data_ + "/Yurn");
+  Spec s = spec({}, "built");
+  ASSERT_TRUE(testsupport::writeFileBytes(work_ + "/project.ini",
+                                          {'U', 'S', 'E', '_', 'B', 'U', 'I', 'L', 'T', '_', 'A', 'S', 'S', 'E', 'T', 'S', '_',
+                                           'F', 'O', 'R', '_', 'S', 'A', 'V', 'E', '_', 'G', 'A', 'M', 'E', ' ', '1', '\n'}));
+  const Result r = runFrames(s, 1);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(fs::is_directory(work_ + "/SAVEDATA"));
+  EXPECT_TRUE(fs::is_empty(data_)) << "nothing is made under the application-data folder";
+}
+
+TEST_F(PellmoraProcess, WithoutAnyUserFolderItRunsUnguardedAndSavesBesideItself) {
+  Spec s = spec({}, "nohome");
+  s.unset.push_back("HOME");
+  s.set = {{"PELLMORA_TRACE_STEPS", "1"}};
+  const bool rootFolderBefore = fs::exists("/Yurn");
+  const Result r = runFrames(s, 1);
+  const std::string err = childprocess::readText(s.stderrPath);
+  ASSERT_TRUE(r.exited) << err;
+  EXPECT_EQ(r.exitCode, 0) << err;
+  EXPECT_NE(err.find("running unguarded"), std::string::npos) << err;
+  EXPECT_NE(err.find("the save folder is .\\SAVEDATA\\"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_directory(work_ + "/SAVEDATA"));
+  if (!rootFolderBefore) {
+    EXPECT_FALSE(fs::exists("/Yurn")) << "a literal join made the maker's folder at the root";
+  }
+}
+
+} // namespace
