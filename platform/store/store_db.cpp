@@ -354,8 +354,6 @@ int32_t ensureUser(StoreDb* db, uint64_t user) { return Use(db, ST_USER_ENSURE).
 
 namespace {
 
-// Every table and column the statements name must exist: preparing them all is the
-// check that a version-1 file really is ours.
 bool prepareAll(StoreDb* db) {
   for (int32_t i = 0; i < ST_COUNT; ++i) {
     if (sqlite3_prepare_v3(db->conn, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT,
@@ -464,6 +462,13 @@ StoreDbOpenStatus storeDbOpen(const char* path, const char* defaultPersona, Stor
     return STORE_DB_OPEN_FAILED;
   }
 
+  // A file of our version must hold every table and column the statements name; it is
+  // still untouched when it does not.
+  if (!fresh && !prepareAll(db)) {
+    *error = db->error;
+    destroy(db);
+    return STORE_DB_OPEN_FAILED;
+  }
   std::string mode;
   if (!pragmaText(db->conn, "PRAGMA journal_mode=WAL", &mode) ||
       !execLiteral(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;")) {
@@ -489,7 +494,7 @@ StoreDbOpenStatus storeDbOpen(const char* path, const char* defaultPersona, Stor
       return STORE_DB_OPEN_FAILED;
     }
   }
-  if (!prepareAll(db) || !ensureMe(db, defaultPersona)) {
+  if ((fresh && !prepareAll(db)) || !ensureMe(db, defaultPersona)) {
     *error = db->error;
     destroy(db);
     return STORE_DB_OPEN_FAILED;
