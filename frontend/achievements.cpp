@@ -39,6 +39,7 @@ void steamReadAchievements(int32_t) {
 }
 
 int32_t steamAddAchievementListener() {
+  if (!steamUp) return 0; // no lists without the layer
   steamListRemoveLast(&steamAchievementListeners, [](const StatsListener& r) { return r.fn == steamReadAchievements; });
   growArrayPush(&steamAchievementListeners, StatsListener{steamReadAchievements, 0});
   if (steamStatsReceived) steamReadAchievements(0);
@@ -46,6 +47,7 @@ int32_t steamAddAchievementListener() {
 }
 
 void steamRegisterAchievementReader() {
+  if (!steamUp) return;
   steamRemoveStatsListener();
   steamAddStatsListener(steamReadAchievements, 0);
   if (steamStatsReceived) steamReadAchievements(0);

@@ -27,11 +27,13 @@ extern AchievementRecord achievementTable[ACHIEVEMENT_COUNT];
 // the statistics interface.
 void steamReadAchievements(int32_t user);
 // Replaces the steamReadAchievements row of the achievement listeners (removing one that
-// is there, appending it again); when the statistics have arrived, reads at once. 1.
+// is there, appending it again); when the statistics have arrived, reads at once. 1, or 0
+// (nothing done) while the layer is not up.
 int32_t steamAddAchievementListener();
 // PreLoad's registration: steamRemoveStatsListener; steamReadAchievements (user 0) onto
 // the statistics listeners; read once when the statistics have already arrived; then
-// steamAddAchievementListener (which reads once more in that case).
+// steamAddAchievementListener (which reads once more in that case). Nothing while the
+// layer is not up.
 void steamRegisterAchievementReader();
 // Back to the initial texts (tests and a restart of the layer).
 void achievementTableReset();

@@ -28,7 +28,7 @@ int32_t leaderboardBusy[4] = {};
 int32_t leaderboardLayerState = 0;
 int32_t leaderboardHandlersRegistered = 0;
 int32_t lbBoard = 0;
-GrowArray<LeaderboardListener> leaderboardListeners{};
+GrowArray<LeaderboardListener> leaderboardListeners = steamListEmpty<LeaderboardListener>();
 
 namespace {
 

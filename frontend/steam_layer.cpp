@@ -19,12 +19,13 @@ ClSteamCallbackRerouter* steamRouter = nullptr;
 int32_t steamStatsRequested = 0;
 int32_t steamStatsReceived = 0;
 
-GrowArray<StatsListener> steamStatsListeners{};
-GrowArray<StatsListener> steamAchievementListeners{};
-GrowArray<OverlayListener> steamOverlayListeners{};
-ListenerList steamFindListeners{};
-ListenerList steamUploadListeners{};
-ListenerList steamDownloadListeners[STEAM_DOWNLOAD_LISTS]{};
+GrowArray<StatsListener> steamStatsListeners = steamListEmpty<StatsListener>();
+GrowArray<StatsListener> steamAchievementListeners = steamListEmpty<StatsListener>();
+GrowArray<OverlayListener> steamOverlayListeners = steamListEmpty<OverlayListener>();
+ListenerList steamFindListeners = steamListEmpty<ListenerRow>();
+ListenerList steamUploadListeners = steamListEmpty<ListenerRow>();
+ListenerList steamDownloadListeners[STEAM_DOWNLOAD_LISTS] = {
+    steamListEmpty<ListenerRow>(), steamListEmpty<ListenerRow>(), steamListEmpty<ListenerRow>()};
 
 namespace {
 
@@ -166,7 +167,10 @@ void ClSteamCallbackRerouter::onCallResult(void* context, StoreCall call, const 
 
 void listenerListInit(ListenerList* list) { growArrayInit(list); }
 
-int32_t listenerListAppend(ListenerList* list, const ListenerRow& row) { return growArrayPush(list, row); }
+int32_t listenerListAppend(ListenerList* list, const ListenerRow& row) {
+  // Without the layer no list exists (steamInitialize creates them).
+  return steamUp ? growArrayPush(list, row) : 0;
+}
 
 int32_t listenerListRemove(ListenerList* list, const ListenerRow* row) {
   if (!list->data || row < list->data || row >= list->data + list->count) return 0;
@@ -179,7 +183,7 @@ int32_t listenerListRemoveCallback(ListenerList* list, ListenerCallback callback
 }
 
 int32_t steamAddStatsListener(StatsListenerFn fn, int32_t user) {
-  return growArrayPush(&steamStatsListeners, StatsListener{fn, user});
+  return steamUp ? growArrayPush(&steamStatsListeners, StatsListener{fn, user}) : 0;
 }
 
 int32_t steamRemoveStatsListener() {
@@ -187,7 +191,7 @@ int32_t steamRemoveStatsListener() {
 }
 
 int32_t steamAddOverlayListener(OverlayListenerFn fn, int32_t user) {
-  return growArrayPush(&steamOverlayListeners, OverlayListener{fn, 0, user});
+  return steamUp ? growArrayPush(&steamOverlayListeners, OverlayListener{fn, 0, user}) : 0;
 }
 
 void steamOverlayPlaceholder(int32_t, int32_t) {}

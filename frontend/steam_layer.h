@@ -136,7 +136,8 @@ int32_t listenerListRemove(ListenerList* list, const ListenerRow* row);
 // Removes the last row whose callback is `callback`. 1 when found.
 int32_t listenerListRemoveCallback(ListenerList* list, ListenerCallback callback);
 
-// Appends {fn, user} to the statistics listeners. 1, or 0 when dropped.
+// Appends {fn, user} to the statistics listeners. 1, or 0 when dropped (or the layer is
+// not up; the same holds for the other appends).
 int32_t steamAddStatsListener(StatsListenerFn fn, int32_t user);
 // Removes the steamReadAchievements row from steamStatsListeners (searching from the
 // end). 1 when found.

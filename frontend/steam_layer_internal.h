@@ -7,6 +7,14 @@
 #include "foundation/containers/grow_array.h"
 #include "foundation/debug/assert.h"
 
+// A list that allocates nothing yet and grows on heap 4 (the lists are globals).
+template <typename T>
+constexpr GrowArray<T> steamListEmpty() {
+  GrowArray<T> list{};
+  list.heapIndex = HEAP_SYSTEM_SLOW;
+  return list;
+}
+
 // Removes row i of a listener list; the rows after it move down by one.
 template <typename T>
 void steamListRemoveAt(GrowArray<T>* list, int32_t i) {

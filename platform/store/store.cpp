@@ -663,6 +663,10 @@ int32_t storeTestQueueCallback(int32_t callbackId, const void* data, uint32_t si
   return 1;
 }
 
+void storeTestSetOffline(int32_t offline) {
+  if (gService) gService->config.offline = offline ? 1 : 0;
+}
+
 StoreDb* storeTestDatabase() { return gService ? database() : nullptr; }
 
 uint64_t storeTestRuns() { return gService ? gService->run : 0; }

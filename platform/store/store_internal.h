@@ -16,6 +16,10 @@ std::string storeLoginName();
 // statistics). 0 when the service is down, the queue is full or size exceeds 64 bytes.
 int32_t storeTestQueueCallback(int32_t callbackId, const void* data, uint32_t size);
 
+// Logs the user off (1) or on (0) from now on, as the client does when the connection
+// drops or returns.
+void storeTestSetOffline(int32_t offline);
+
 // The database, opened now when it was not yet (null when even the fallback failed).
 StoreDb* storeTestDatabase();
 
