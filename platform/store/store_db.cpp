@@ -33,6 +33,7 @@ CREATE TABLE users(
   id INTEGER PRIMARY KEY,
   persona BLOB NOT NULL CHECK (length(persona) <= 4096 AND instr(persona, x'00') = 0),
   me INTEGER NOT NULL DEFAULT 0) STRICT;
+CREATE INDEX users_me ON users(id) WHERE me <> 0;
 CREATE TABLE friends(
   user INTEGER NOT NULL REFERENCES users(id),
   friend INTEGER NOT NULL REFERENCES users(id),

@@ -96,9 +96,18 @@ TEST(StoreCrash, KilledWritersLoseNoReportedCommit) {
     const int lifeMs = 5 + static_cast<int>(random() % 120);
     parseReports(hammerAndKill(db, 1000 + static_cast<uint64_t>(round), lifeMs), &committed);
 
-    StoreDb* d = nullptr;
+    struct Open {
+      StoreDb* db = nullptr;
+      ~Open() { storeDbClose(db); }
+    } open;
     std::string error;
-    ASSERT_EQ(storeDbOpen(db.c_str(), "After", &d, &error), STORE_DB_OPEN_EXISTING) << error;
+    // A child killed before its first commit may leave a new or empty file behind.
+    const StoreDbOpenStatus status = storeDbOpen(db.c_str(), "After", &open.db, &error);
+    ASSERT_NE(status, STORE_DB_OPEN_FAILED) << error;
+    if (committed.lines) {
+      ASSERT_EQ(status, STORE_DB_OPEN_EXISTING);
+    }
+    StoreDb* d = open.db;
     std::string problem;
     EXPECT_EQ(storeDbIntegrityCheck(d, &problem), 1) << problem;
     EXPECT_EQ(storeDbCheckCounts(d, &problem), 1) << problem;
@@ -111,7 +120,6 @@ TEST(StoreCrash, KilledWritersLoseNoReportedCommit) {
       ASSERT_NE(it, held.end()) << "user " << user << " reported committed is missing";
       EXPECT_GE(it->second, score) << "user " << user;
     }
-    storeDbClose(d);
   }
   EXPECT_GT(committed.lines, 20u) << "the children committed too little to test anything";
 }

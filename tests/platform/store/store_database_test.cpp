@@ -71,6 +71,8 @@ TEST(StoreDatabase, FirstOpenCreatesTheSchemaAndItsRows) {
   EXPECT_EQ(pragma(c, "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name)"),
             "achievements,boards,entries,friends,score_counts,seq,users");
+  EXPECT_EQ(pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"),
+            "entries_rank,users_me");
   EXPECT_EQ(pragma(c, "SELECT group_concat(id || '=' || name, ',') FROM boards"),
             "1=SCORE_ATTACK_ONE_PLAYER,2=SCORE_ATTACK_TWO_PLAYERS");
   EXPECT_EQ(pragma(c, "SELECT api_name || '|' || name || '|' || description || '|' || hidden || '|' || achieved FROM achievements"),
@@ -409,8 +411,14 @@ TEST(StoreDatabase, NoStatementScansEntriesOrSortsABoard) {
         ++touching;
         EXPECT_EQ(step.rfind("SEARCH entries USING ", 0), 0u) << "entries read without its index";
       }
-      EXPECT_EQ(step.find("SCAN entries"), std::string::npos);
-      EXPECT_EQ(step.find("SCAN score_counts"), std::string::npos);
+      // Tables that grow with the players are searched, never scanned; the one exception
+      // is the partial index that holds only the user marked `me`.
+      const bool meIndex = step.find("INDEX users_me") != std::string::npos;
+      for (const char* table : {"entries", "score_counts", "users", "friends"}) {
+        if (!meIndex) {
+          EXPECT_EQ(step.find(std::string("SCAN ") + table), std::string::npos) << table;
+        }
+      }
       // Only the friends' few rows may be sorted; a board never is.
       if (!friends) {
         EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos);
