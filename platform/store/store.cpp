@@ -32,8 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
-
 // [SECTION] State
 
 namespace {
