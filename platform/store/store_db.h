@@ -5,8 +5,8 @@
 //    storeDbBegin .. storeDbCommit the writes join that transaction instead.
 //  - Ranks: score descending, then `seq` ascending (the order of the last change); 1..n,
 //    no gaps, no equal ranks. A rank costs a handful of index searches, whatever the
-//    board's size: `score_counts` keeps the entry count per score prefix (8, 16, 24 and
-//    32 bits), updated in the same transaction as the entry.
+//    board's size: `score_counts` keeps the entry count per prefix of the score (its top
+//    8, 16, 24 and all 32 bits), updated in the same transaction as the entry.
 //  - Ids and handles are u64 stored as their signed 64-bit pattern. Persona names are
 //    bytes without NUL, at most STORE_PERSONA_MAX_BYTES, kept exactly.
 //  - The file is outside input: values read back are range-checked (a persona or details

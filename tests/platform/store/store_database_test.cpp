@@ -234,6 +234,7 @@ TEST(StoreDatabase, TheServiceFindsItsFileInTheSaveFolderAndKeepsItsScores) {
     Service service(config);
     EXPECT_EQ(storeSetDatabaseFolder((dir + "\\").c_str()), 1) << "engine paths end in a backslash";
     me = storeGetUserId();
+    EXPECT_EQ(std::string(storeGetFriendPersonaName(me)), storeLoginName()) << "a new user is named after the login";
     EXPECT_EQ(storeSetDatabaseFolder("/elsewhere"), 0) << "too late: the database is open";
     EXPECT_EQ(upload(boardHandle(STORE_BOARD_TWO_PLAYERS), STORE_UPLOAD_KEEP_BEST, 4242).result.success, 1);
   }
