@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/store/store_db.h"
+#include "tests/platform/store/store_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -87,7 +88,8 @@ std::string hammerAndKill(const std::string& db, uint64_t seed, int lifeMs) {
 }
 
 TEST(StoreCrash, KilledWritersLoseNoReportedCommit) {
-  const std::string db = testsupport::makeScratchDir("store_crash") + "/store.sqlite3";
+  const storetest::ScratchDir dir("store_crash");
+  const std::string db = dir.path + "/store.sqlite3";
   std::mt19937 random(31337);
   Committed committed;
   constexpr int kRounds = 24;

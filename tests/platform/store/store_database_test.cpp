@@ -39,11 +39,9 @@ struct Db {
   ~Db() { storeDbClose(db); }
 };
 
-std::string scratchFile(const char* tag) { return testsupport::makeScratchDir(tag) + "/store.sqlite3"; }
-
-// A closed database file with a few hundred entries (several pages).
-std::string builtFile(const char* tag) {
-  const std::string path = scratchFile(tag);
+// A closed database file with a few hundred entries (several pages), in folder dir.
+std::string builtFile(const std::string& dir) {
+  const std::string path = dir + "/built.sqlite3";
   Db d;
   std::string error;
   EXPECT_EQ(storeDbOpen(path.c_str(), "Builder", &d.db, &error), STORE_DB_OPEN_CREATED) << error;
@@ -60,7 +58,8 @@ std::string builtFile(const char* tag) {
 }
 
 TEST(StoreDatabase, FirstOpenCreatesTheSchemaAndItsRows) {
-  const std::string path = scratchFile("store_first_open");
+  const ScratchDir dir("store_first_open");
+  const std::string path = dir.path + "/store.sqlite3";
   Db d;
   std::string error;
   ASSERT_EQ(storeDbOpen(path.c_str(), "Wren", &d.db, &error), STORE_DB_OPEN_CREATED) << error;
@@ -116,36 +115,36 @@ const BadFile kBadFiles[] = {
      }},
     {"truncated header", [](const std::string& dir) {
        std::string p = dir + "/short.sqlite3";
-       std::vector<uint8_t> b = bytesOf(builtFile("store_bad_short"));
+       std::vector<uint8_t> b = bytesOf(builtFile(dir));
        b.resize(40);
        testsupport::writeFileBytes(p, b);
        return p;
      }},
     {"truncated pages", [](const std::string& dir) {
        std::string p = dir + "/cut.sqlite3";
-       std::vector<uint8_t> b = bytesOf(builtFile("store_bad_cut"));
+       std::vector<uint8_t> b = bytesOf(builtFile(dir));
        b.resize(b.size() / 2 + 100);
        testsupport::writeFileBytes(p, b);
        return p;
      }},
     {"page overwritten", [](const std::string& dir) {
        std::string p = dir + "/smashed.sqlite3";
-       std::vector<uint8_t> b = bytesOf(builtFile("store_bad_smash"));
+       std::vector<uint8_t> b = bytesOf(builtFile(dir));
        for (size_t i = b.size() - 4096; i < b.size() - 16; ++i) b[i] = static_cast<uint8_t>(i * 37);
        testsupport::writeFileBytes(p, b);
        return p;
      }},
-    {"page size zero", [](const std::string& dir) {
+    {"bad page size", [](const std::string& dir) {
        std::string p = dir + "/pagesize.sqlite3";
-       std::vector<uint8_t> b = bytesOf(builtFile("store_bad_pagesize"));
+       std::vector<uint8_t> b = bytesOf(builtFile(dir));
        b[16] = 0;
-       b[17] = 3; // 768: not a power of two
+       b[17] = 3; // 3: not a power of two from 512
        testsupport::writeFileBytes(p, b);
        return p;
      }},
     {"unknown schema version", [](const std::string& dir) {
        std::string p = dir + "/v7.sqlite3";
-       std::vector<uint8_t> b = bytesOf(builtFile("store_bad_v7"));
+       std::vector<uint8_t> b = bytesOf(builtFile(dir));
        testsupport::writeFileBytes(p, b);
        setVersion(p, 7);
        return p;
@@ -177,7 +176,8 @@ const BadFile kBadFiles[] = {
 class StoreBadFile : public testing::TestWithParam<BadFile> {};
 
 TEST_P(StoreBadFile, IsLeftUntouchedAndTheRunUsesMemory) {
-  const std::string dir = testsupport::makeScratchDir("store_bad_file");
+  const ScratchDir scratch("store_bad_file");
+  const std::string& dir = scratch.path;
   const std::string path = GetParam().make(dir);
   struct stat st;
   const bool existed = stat(path.c_str(), &st) == 0;
@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreBadFile, testing::ValuesIn(kBadFiles),
                          });
 
 TEST(StoreDatabase, AnEmptyFileBecomesADatabase) {
-  const std::string path = scratchFile("store_empty_file");
+  const ScratchDir dir("store_empty_file");
+  const std::string path = dir.path + "/store.sqlite3";
   ASSERT_TRUE(testsupport::writeFileBytes(path, {}));
   Db d;
   std::string error;
@@ -226,7 +227,8 @@ TEST(StoreDatabase, AnEmptyFileBecomesADatabase) {
 }
 
 TEST(StoreDatabase, TheServiceFindsItsFileInTheSaveFolderAndKeepsItsScores) {
-  const std::string dir = testsupport::makeScratchDir("store_save_folder");
+  const ScratchDir scratch("store_save_folder");
+  const std::string& dir = scratch.path;
   uint64_t me = 0;
   {
     StoreConfig config = memoryConfig(1);

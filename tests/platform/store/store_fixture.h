@@ -6,14 +6,28 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/store/store.h"
 #include "platform/store/store_db.h"
 #include "platform/store/store_internal.h"
+#include "tests/support/test_support.h"
 
 namespace storetest {
+
+// A fresh scratch folder, removed with everything in it when the scope ends.
+struct ScratchDir {
+  explicit ScratchDir(const char* tag) : path(testsupport::makeScratchDir(tag)) {}
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string path;
+};
 
 inline StoreConfig memoryConfig(int32_t latency = 1) {
   StoreConfig c;

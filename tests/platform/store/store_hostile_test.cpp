@@ -67,7 +67,8 @@ constexpr const char* kCountsSql =
 
 TEST(StoreHostile, NamesAndDetailsRoundTripByteExact) {
   const std::vector<Hostile> users = hostileUsers();
-  const std::string dir = testsupport::makeScratchDir("store_hostile");
+  const ScratchDir scratch("store_hostile");
+  const std::string& dir = scratch.path;
   const std::string db = dir + "/store.sqlite3";
   const std::string seedFile = dir + "/seed.txt";
   std::string seed = "me 101\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/store/store_fixture.h"
 #include "tests/platform/store/store_tool_support.h"
 #include "tests/support/test_support.h"
 
@@ -19,7 +20,8 @@ bool writeText(const std::string& path, const std::string& text) {
 }
 
 TEST(Storetool, SeedListAroundFriendsCheckAndHammer) {
-  const std::string dir = testsupport::makeScratchDir("storetool_flow");
+  const ScratchDir scratch("storetool_flow");
+  const std::string& dir = scratch.path;
   const std::string db = dir + "/s.sqlite3";
   ASSERT_TRUE(writeText(dir + "/seed.txt",
                         "# two players and a stranger\n"
@@ -75,7 +77,8 @@ struct BadCall {
 };
 
 TEST(Storetool, BadArgumentsGiveAMessageAndExitOne) {
-  const std::string dir = testsupport::makeScratchDir("storetool_args");
+  const ScratchDir scratch("storetool_args");
+  const std::string& dir = scratch.path;
   const std::string db = dir + "/s.sqlite3";
   ASSERT_TRUE(writeText(dir + "/seed.txt", "score SCORE_ATTACK_ONE_PLAYER 1 10\n"));
   ASSERT_EQ(runTool({db, "seed", dir + "/seed.txt"}).exitCode, 0);
@@ -114,7 +117,8 @@ TEST(Storetool, BadArgumentsGiveAMessageAndExitOne) {
 }
 
 TEST(Storetool, ABadSeedLineRollsTheWholeFileBack) {
-  const std::string dir = testsupport::makeScratchDir("storetool_seed");
+  const ScratchDir scratch("storetool_seed");
+  const std::string& dir = scratch.path;
   const std::string db = dir + "/s.sqlite3";
   std::string hex4097;
   for (int i = 0; i < 4097; ++i) hex4097 += "41";
