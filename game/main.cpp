@@ -1,4 +1,6 @@
-// Entry of the game executable: the crash report and the quit signals, then appMain.
+// Entry of the game executable: the crash report, the quit signals and the front end's
+// steps, then appMain.
+#include "frontend/frontend_app.h"
 #include "game/app/app.h"
 #include "platform/crash_report.h"
 #include "platform/quit_signal.h"
@@ -8,5 +10,6 @@ int main(int argc, char** argv) {
   // program without its shut-down.
   platformCrashHandlerInstall("Pellmora");
   platformQuitSignalsInstall();
+  frontendInstallAppServices();
   return appMain(argc, argv);
 }

@@ -26,6 +26,7 @@
 #include "platform/instance_lock.h"
 #include "platform/io.h"
 #include "platform/quit_signal.h"
+#include "platform/store/store.h"
 
 namespace {
 
@@ -173,22 +174,31 @@ void mainLoop() {
 
 void mainShutdown() { appShutdown(); }
 
+// The local store client: its start (a failure ends with 1), its warning hook and the
+// overlay's corner.
+void mainStoreClient() {
+  if (!storeClientStartup()) {
+    std::fprintf(stderr, "Pellmora: the store client could not be started\n");
+    stop(1);
+  }
+}
+
 void mainRelease() {
+  // The local store's database and statements live in the heaps (the closed client's
+  // did not), so it shuts down before they go rather than last.
+  storeClientShutdown();
   cmdlineResetParsed();
   cmdlineFreeOptions();
   // heapTearDown, the allocator lock, the arena; then every pooled lock still taken.
   memShutDown();
   lockPoolShutdown();
-  // The store client's shut-down comes here once it exists.
   platformInstanceLockRelease();
 }
 
 // Each run returns; a step that ends the run sets g_stop with the exit code.
 constexpr AppStep kMainSteps[] = {
     {1, "single instance", mainSingleInstance},
-    // Filled by the store layer: the client's start (failure ends with 1), its warning
-    // hook and the overlay's corner.
-    {2, "store client", nullptr},
+    {2, "store client", mainStoreClient},
     {3, "memory", mainMemory},
     {4, "command line", mainCommandLine},
     {5, "help", mainHelp},

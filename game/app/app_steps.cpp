@@ -29,11 +29,13 @@
 #include "foundation/time/timers.h"
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
+#include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
 #include "platform/crash_report.h"
 #include "platform/file.h"
 #include "platform/io.h"
+#include "platform/store/store.h"
 
 int32_t appQuitRequested = 0;
 int32_t appDemoMode = 0;
@@ -106,8 +108,16 @@ void startLanguage() {
   appStoreLanguageIndex();
 }
 
+// The front end's store layer (statistics, leaderboards, overlay); without its
+// interfaces it stays down and the game runs without scores.
+void startStoreLayer() {
+  if (appUpperServices().storeLayerStartup) appUpperServices().storeLayerStartup();
+}
+
 void startSaveFolder() {
   appInitSaveFolder();
+  // The local store keeps its database beside the profile.
+  storeSetDatabaseFolder(profileSaveFolder.narrow);
   // Crash reports go to the save folder from now on (stderr before).
   char folder[TEXT_BUFFER_CHARS];
   if (platformPathToOs(profileSaveFolder.narrow, folder, sizeof folder)) platformCrashSetReportFolder(folder);
@@ -159,8 +169,7 @@ constexpr AppStep kStartupSteps[] = {
     {10, "game modes", startGameModes},
     {11, "demo flag", startDemoFlag},
     {12, "language", startLanguage},
-    // Filled by the store layer: its start-up (statistics, leaderboards, overlay).
-    {13, "store layer", nullptr},
+    {13, "store layer", startStoreLayer},
     {14, "save folder", startSaveFolder},
     // Filled by the audio manager: its start-up.
     {15, "audio", nullptr},
@@ -232,6 +241,10 @@ void stopFilesAndArchives() {
   archiveCloseAllEntries();
 }
 
+void stopStoreLayer() {
+  if (appUpperServices().storeLayerShutdown) appUpperServices().storeLayerShutdown();
+}
+
 void stopJobs() { jobSystemShutdown(); }
 
 void stopThreadLists() { threadsShutdown(); }
@@ -255,8 +268,7 @@ constexpr AppStep kShutdownSteps[] = {
     {9, "cameras", nullptr},
     // Filled by the profile: both save buffers.
     {10, "profile buffers", nullptr},
-    // Filled by the store layer: its handlers, listeners and shut-down.
-    {11, "store layer", nullptr},
+    {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
     // Filled by input and the shaders: input shut-down, shader constants and cache.
     {13, "input and shaders", nullptr},

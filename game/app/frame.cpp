@@ -13,6 +13,7 @@
 #include "foundation/time/timers.h"
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
+#include "game/app/app_services.h"
 #include "platform/io.h"
 
 static_assert(CLOCK_SYSTEM == TIMER_CLOCK_REAL && CLOCK_GAMEPLAY == TIMER_CLOCK_GAME,
@@ -125,6 +126,16 @@ void tickRumbleAudioCounters(float) {
   debugCountersDraw();
 }
 
+// The store layer's rows (front end): the leaderboard layer's ready state, then the
+// store's callback run and the statistics request.
+void tickLeaderboardState(float) {
+  if (appUpperServices().leaderboardTick) appUpperServices().leaderboardTick();
+}
+
+void tickStoreCallbacks(float) {
+  if (appUpperServices().storeTick) appUpperServices().storeTick();
+}
+
 void tickGameMode(float dt) {
   // The game modes replace this with the current mode's tick; a mode that reports done
   // is exited and the next one entered in this same frame.
@@ -137,12 +148,10 @@ constexpr FrameRow kFrameTick[] = {
     // Filled by input: device poll, key repeat, the action frame flip, hold-off frames.
     {3, "input", nullptr},
     {4, "rumble, audio, debug counters", tickRumbleAudioCounters},
-    // Filled by the store layer: the leaderboard layer's state hand-over.
-    {5, "leaderboard state", nullptr},
+    {5, "leaderboard state", tickLeaderboardState},
     // Filled by the movie player: movieUpdate with the session's movie texture.
     {6, "movie", nullptr},
-    // Filled by the store layer: callback run and the statistics request.
-    {7, "store callbacks", nullptr},
+    {7, "store callbacks", tickStoreCallbacks},
     {8, "game mode", tickGameMode},
     // Filled by input: the quit action sets appQuitRequested.
     {9, "quit action", nullptr},

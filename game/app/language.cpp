@@ -11,6 +11,7 @@
 #include "foundation/settings/settings.h"
 #include "foundation/text/text.h"
 #include "game/app/app_internal.h"
+#include "platform/store/store.h"
 
 int32_t appLanguageIndex = -1;
 ProfileSaveFolder profileSaveFolder = {u".\\SAVEDATA\\", ".\\SAVEDATA\\"};
@@ -22,9 +23,13 @@ constexpr char kDefaultSaveFolder[] = ".\\SAVEDATA\\";
 constexpr char kMakerFolder[] = "/Yurn";
 constexpr char kGameFolder[] = "/Yurn/Pellmora/";
 
-// The store client's current game language: "french" gives 1, any other 0. No store
-// layer runs yet, so it answers 0 ("eng").
-int32_t storeGameLanguage() { return 0; }
+// The store client's current game language: "french" gives 1, any other 0 (also when
+// the client or its apps interface is not there).
+int32_t storeGameLanguage() {
+  if (!storeInterfaceAvailable(STORE_INTERFACE_APPS)) return 0;
+  const char* language = storeGetCurrentGameLanguage();
+  return language && std::strcmp(language, "french") == 0 ? 1 : 0;
+}
 
 void resetSaveFolder() {
   std::memset(&profileSaveFolder, 0, sizeof profileSaveFolder);

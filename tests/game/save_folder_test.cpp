@@ -16,6 +16,7 @@
 #include "game/app/app_internal.h"
 #include "game/app/language.h"
 #include "platform/file.h"
+#include "platform/store/store.h"
 #include "platform/fatal.h"
 #include "tests/game/app_run_fixture.h"
 
@@ -86,6 +87,41 @@ INSTANTIATE_TEST_SUITE_P(Codes, LanguageTable,
                                          // The environment's LANG (the locale) is another thing.
                                          LanguageRow{"OTHER 1\n", 0, 0, ".\\Lang\\eng\\"},
                                          LanguageRow{"", 0, 0, ".\\Lang\\eng\\"}));
+
+// Without LANG the store client's game language decides: only "french" is not English,
+// and a client without its apps interface (or none at all) answers English.
+struct StoreLanguageRow {
+  bool storeUp;
+  uint32_t interfaces;
+  const char* language;
+  int32_t chosen;
+};
+
+class StoreLanguage : public LanguageAndSaveFolder, public testing::WithParamInterface<StoreLanguageRow> {};
+
+TEST_P(StoreLanguage, ClientLanguageChoosesWhenNoSettingDoes) {
+  const StoreLanguageRow& row = GetParam();
+  if (row.storeUp) {
+    StoreConfig config;
+    storeConfigDefaults(&config);
+    config.databasePath = ":memory:";
+    config.interfaces = row.interfaces;
+    config.language = row.language;
+    ASSERT_EQ(storeInit(&config), 1);
+  }
+  settings("");
+  EXPECT_EQ(appChooseLanguage(), row.chosen);
+  settings("LANG ger\n");
+  EXPECT_EQ(appChooseLanguage(), 2) << "the setting wins over the client";
+  storeShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, StoreLanguage,
+                         testing::Values(StoreLanguageRow{true, STORE_INTERFACE_ALL, "french", 1},
+                                         StoreLanguageRow{true, STORE_INTERFACE_ALL, "english", 0},
+                                         StoreLanguageRow{true, STORE_INTERFACE_ALL, "german", 0},
+                                         StoreLanguageRow{true, STORE_INTERFACE_ALL & ~STORE_INTERFACE_APPS, "french", 0},
+                                         StoreLanguageRow{false, 0, "french", 0}));
 
 TEST_F(LanguageAndSaveFolder, TheLocaleVariableIsNotTheLanguageSetting) {
   ScopedEnv locale("LANG", "fr_FR.UTF-8");
