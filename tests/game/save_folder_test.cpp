@@ -15,9 +15,9 @@
 #include "foundation/text/text.h"
 #include "game/app/app_internal.h"
 #include "game/app/language.h"
+#include "platform/fatal.h"
 #include "platform/file.h"
 #include "platform/store/store.h"
-#include "platform/fatal.h"
 #include "tests/game/app_run_fixture.h"
 
 namespace {
