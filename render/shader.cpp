@@ -306,6 +306,7 @@ int32_t ClShader::loadProgram(const char* programName, const RenderStateDesc* st
       if (kind >= 0) {
         if (matrixCount >= SHADER_MATRICES_MAX) return fail("more than 8 matrix variables");
         ShaderMatrixRecord& m = matrices[matrixCount++];
+        copyBounded(m.name, sizeof m.name, var.name.c_str());
         m.kind = kind;
         m.stage = stage;
         m.offset = var.startOffset;

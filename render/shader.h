@@ -107,6 +107,7 @@ struct ShaderInputRecord {
 };
 
 struct ShaderMatrixRecord {
+  char name[SHADER_CONSTANT_NAME_CHARS]; // the variable's name, cut at 39 characters
   int32_t kind;      // ShaderMatrixKind
   int32_t stage;     // GFX_STAGE_VERTEX or GFX_STAGE_PIXEL
   uint32_t offset;   // bytes into the stage's block

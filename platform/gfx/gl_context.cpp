@@ -22,7 +22,7 @@ const GlBlendValues kDefaultBlend = [] {
   for (GlBlendTarget& t : v.target) t = kBlendOff;
   return v;
 }();
-constexpr GlRasterValues kDefaultRaster{GL_FILL, 1, GL_BACK, GL_CCW, 0, 0.0f, 0.0f, 0, 0};
+constexpr GlRasterValues kDefaultRaster{GL_FILL, 1, GL_BACK, GL_CW, 0, 0.0f, 0.0f, 0, 0};
 constexpr GlStencilFace kStencilDefault{GL_ALWAYS, GL_KEEP, GL_KEEP, GL_KEEP};
 constexpr GlDepthValues kDefaultDepth{1, 1, GL_LESS, 0, 0xFF, 0xFF, kStencilDefault, kStencilDefault};
 

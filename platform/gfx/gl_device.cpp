@@ -566,9 +566,9 @@ ClGfxRasterizerState* GlDevice::createRasterizerState(const GfxRasterizerDesc& d
   v.polygonMode = desc.fillMode == GFX_FILL_SOLID ? GL_FILL : GL_LINE;
   v.cull = desc.cullMode != GFX_CULL_NONE ? 1 : 0;
   v.cullFace = desc.cullMode == GFX_CULL_FRONT ? GL_FRONT : GL_BACK;
-  // Clip control's upper-left origin turns window y over, and GL decides winding in window
-  // coordinates: a triangle clockwise as seen on the target counts as GL_CCW.
-  v.frontFace = desc.frontCounterClockwise ? GL_CW : GL_CCW;
+  // With clip control's upper-left origin GL judges winding as seen on the target (row 0
+  // on top), so the design's sense maps straight: clockwise front is GL_CW.
+  v.frontFace = desc.frontCounterClockwise ? GL_CCW : GL_CW;
   v.offset = (desc.depthBias != 0 || desc.slopeScaledDepthBias != 0.0f) ? 1 : 0;
   v.offsetFactor = v.offset ? desc.slopeScaledDepthBias : 0.0f;
   v.offsetUnits = v.offset ? static_cast<float>(desc.depthBias) : 0.0f;
