@@ -78,6 +78,14 @@ struct Ref {
   explicit Ref(T* object) : p(object) {}
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
+  Ref& operator=(Ref&& other) noexcept {
+    if (this != &other) {
+      reset(other.p);
+      other.p = nullptr;
+    }
+    return *this;
+  }
   ~Ref() { reset(); }
   void reset(T* object = nullptr) {
     if (p) p->release();
