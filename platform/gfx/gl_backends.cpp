@@ -16,18 +16,15 @@ void setError(char* error, size_t errorSize, const char* text) {
 
 // [SECTION] EGL surfaceless
 
-// One display for the process, initialised while any headless device lives (eglTerminate
-// would take every context of the display with it).
+// One display for the process, initialised by the first headless device and kept until
+// exit: eglTerminate would take every context of the display with it and unload the
+// driver (whose own leftovers would then have no module to be reported under).
 std::mutex g_displayGuard;
 EGLDisplay g_display = EGL_NO_DISPLAY;
-int32_t g_displayUsers = 0;
 
 EGLDisplay displayAcquire(char* error, size_t errorSize) {
   std::lock_guard<std::mutex> hold(g_displayGuard);
-  if (g_displayUsers > 0) {
-    ++g_displayUsers;
-    return g_display;
-  }
+  if (g_display != EGL_NO_DISPLAY) return g_display;
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
     setError(error, errorSize, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless; install libegl-mesa0)");
     return EGL_NO_DISPLAY;
@@ -39,16 +36,7 @@ EGLDisplay displayAcquire(char* error, size_t errorSize) {
     return EGL_NO_DISPLAY;
   }
   g_display = display;
-  g_displayUsers = 1;
   return display;
-}
-
-void displayRelease() {
-  std::lock_guard<std::mutex> hold(g_displayGuard);
-  if (--g_displayUsers == 0) {
-    eglTerminate(g_display);
-    g_display = EGL_NO_DISPLAY;
-  }
 }
 
 class EglBackend final : public GlBackend {
@@ -58,7 +46,6 @@ public:
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
     eglReleaseThread();
-    displayRelease();
   }
   bool makeCurrent() override { return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE; }
   void releaseCurrent() override { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
@@ -107,7 +94,6 @@ std::unique_ptr<GlBackend> gfxEglBackendCreate(bool debug, char* error, size_t e
   if (display == EGL_NO_DISPLAY) return nullptr;
   if (!eglBindAPI(EGL_OPENGL_API)) {
     setError(error, errorSize, "EGL cannot bind the desktop OpenGL API");
-    displayRelease();
     return nullptr;
   }
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
@@ -118,13 +104,11 @@ std::unique_ptr<GlBackend> gfxEglBackendCreate(bool debug, char* error, size_t e
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
     setError(error, errorSize, "EGL gave no OpenGL 3.3 core context");
-    displayRelease();
     return nullptr;
   }
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     setError(error, errorSize, "the EGL context cannot be made current without a surface");
     eglDestroyContext(display, context);
-    displayRelease();
     return nullptr;
   }
   return std::make_unique<EglBackend>(display, context);

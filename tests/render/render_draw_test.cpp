@@ -390,9 +390,14 @@ TEST_P(RenderFailures, StayRegisteredDrawNothingAndRaiseNoGlError) {
   ASSERT_TRUE(s);
   EXPECT_EQ(shaderFind("failing"), s) << "registered although it does not work";
   EXPECT_EQ(s->working, 0);
-  ASSERT_EQ(debugLines().size(), 1u);
-  EXPECT_NE(debugLines()[0].find("\"failing\""), std::string::npos) << debugLines()[0];
-  EXPECT_NE(debugLines()[0].find(row.lineHas), std::string::npos) << debugLines()[0];
+  // One line of the shader's own (debug builds add the driver's messages as lines of theirs).
+  std::vector<std::string> own;
+  for (const std::string& line : debugLines()) {
+    if (line.rfind("shader ", 0) == 0) own.push_back(line);
+  }
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_NE(own[0].find("\"failing\""), std::string::npos) << own[0];
+  EXPECT_NE(own[0].find(row.lineHas), std::string::npos) << own[0];
   bindTarget(4, 4);
   clearTarget(0, 0, 1, 1);
   drawQuad(s, nullptr, 0xFFFFFFFFu, 0, 0, 4, 4);
