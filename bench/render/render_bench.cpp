@@ -5,6 +5,7 @@
 //  - one-quad draws alternating two shaders into 1920 x 1080: draws per second and GL
 //    calls per draw (10,000 per frame; 100 under PELLMORA_BENCH_SMOKE).
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,10 +134,8 @@ struct Bench {
     c->drawIndexed(6, 0, 0);
   }
 
-  void finish() {
-    std::vector<uint8_t> rgba;
-    set.context->readBack(target, &rgba); // waits for the rasteriser
-  }
+  // Waits for the rasteriser to finish the frame.
+  void finish() { glFinish(); }
 };
 
 void renderStateApplyUnchanged(benchmark::State& state) {

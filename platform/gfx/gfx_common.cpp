@@ -363,6 +363,10 @@ int32_t gfxLayoutMatch(const GfxInputElementDesc* elements, uint32_t count, cons
       reason = "an input of the program has no element";
       break;
     }
+    if (m.count == GFX_INPUT_ELEMENTS_MAX) {
+      reason = "the program has more than 16 inputs";
+      break;
+    }
     const GfxVertexFormatInfo* fmt = gfxVertexFormatInfo(elements[found].format);
     if (fmt->componentType != input.componentType) {
       reason = "an element's format does not fit its input's type";
