@@ -46,6 +46,19 @@ function(pellmora_test name)
   endif()
 endfunction()
 
+# pellmora_gl_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A test that draws, labelled gl: Mesa's llvmpipe with DISPLAY unset (the same pixels
+# everywhere), no shader cache, two rasteriser threads (many GL tests run side by side);
+# SDL windows on SDL's offscreen driver. Driver leaks are suppressed by library name.
+function(pellmora_gl_test name)
+  pellmora_test(${name} ${ARGN})
+  set_property(TEST ${name} APPEND PROPERTY LABELS gl)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "LIBGL_ALWAYS_SOFTWARE=1" "MESA_SHADER_CACHE_DISABLE=true" "LP_NUM_THREADS=2" "SDL_VIDEODRIVER=offscreen"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/gfx/gl_driver_leaks.supp")
+  set_property(TEST ${name} PROPERTY ENVIRONMENT_MODIFICATION "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
+endfunction()
+
 # pellmora_bench(NAME SOURCES ... LIBS ...)
 function(pellmora_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

@@ -1,0 +1,15 @@
+#version 330 core
+// postfx_blur15: a full-target pass; position and one texture coordinate.
+layout(std140, row_major) uniform VertexConstants {
+  mat4 g_m4WorldViewProj;
+};
+
+layout(location = 0) in vec3 POSITION;
+layout(location = 1) in vec2 TEXCOORD0;
+
+out vec2 vTexCoord;
+
+void main() {
+  gl_Position = g_m4WorldViewProj * vec4(POSITION, 1.0);
+  vTexCoord = TEXCOORD0;
+}
