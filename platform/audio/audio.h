@@ -184,6 +184,10 @@ float audioVcaGetVolume(const AudioVca* vca);
 
 // [SECTION] Events
 
+// 1 when two paths are equal in any (ASCII) letter case over their first
+// AUDIO_PATH_CHARS characters, as the engine matches bus and VCA paths; 0 for null.
+int32_t audioPathEquals(const char* a, const char* b);
+
 const char* audioEventPath(const AudioEventDescription* event); // "" for null
 // A new, stopped instance of the event in *instance. AUDIO_ERR_IN_USE when all
 // AUDIO_INSTANCE_COUNT instances are taken (*instance is then no instance).

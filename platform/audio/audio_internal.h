@@ -70,9 +70,6 @@ uint32_t audioBankReadVcaBus(const AudioBankView& view, uint32_t index);
 AudioBankEventRecord audioBankReadEvent(const AudioBankView& view, uint32_t index);
 AudioBankSampleRecord audioBankReadSample(const AudioBankView& view, uint32_t index);
 
-// Case-insensitive (ASCII) equality of two paths over at most AUDIO_PATH_CHARS characters.
-int32_t audioPathEquals(const char* a, const char* b);
-
 // [SECTION] Engine state
 
 constexpr int32_t AUDIO_BUS_COUNT = static_cast<int32_t>(AUDIO_BANK_MAX_BUSES);
