@@ -11,6 +11,14 @@
 
 #include "tests/media/movie_fixture.h"
 
+#if defined(__SANITIZE_THREAD__)
+// dav1d is not built with the thread sanitizer: its reference counts are atomics the
+// sanitizer cannot see, so when dav1d frees or reuses a picture buffer after the last
+// reference moved between threads, the hand-over looks unsynchronised. Accesses made
+// from inside uninstrumented libraries are not reported; ours still are.
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+#endif
+
 namespace {
 
 using movietest::CpuTexture;
