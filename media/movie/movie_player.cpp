@@ -102,8 +102,8 @@ int32_t moviePlay(const char* name) {
   const int written = std::snprintf(path, sizeof(path), "%sFMV\\%s.ivf", pathsBaseFolder(), name);
   if (written < 0 || written >= static_cast<int>(sizeof(path))) return 0;
   pathNormalise(path);
-  if (g_thread.state || g_entry) movieStop(); // one movie at a time
 
+  // The new file first: a movie that cannot be read leaves the one playing alone.
   ArchiveOpenEntry* entry = nullptr;
   uint32_t size = 0;
   if (archiveOpenEntry(path, &size, &entry) != FILE_OK) return 0;
@@ -112,6 +112,7 @@ int32_t moviePlay(const char* name) {
     return 0;
   }
   archiveEntryCloseFile(entry); // the entry and its data stay
+  if (g_thread.state || g_entry) movieStop(); // one movie at a time
   if (!lockCreate(&g_queueLock)) {
     archiveCloseEntry(entry);
     return 0;

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ManagerTone,
                                            ToneFormat{"flac", "tone.flac", 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
                                            ToneFormat{"ogg", "tone.ogg", 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
                                            ToneFormat{"wav44k", "tone44.wav", 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ManagerTest, ManifestNamesTheFileItCannotRead) {
   BankSpec spec;

@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ManagerHostFocus,
                                            HostRow{"not_running", 0, 0, 0, ""},
                                            HostRow{"pause_menu", 1, 1, 0, ""},
                                            HostRow{"held_by_front_end", 1, 0, 1, "pause"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ManagerTest, FocusFlagsWorkWithoutAudio) {
   ClAudioManager::resumeForFocusGain();

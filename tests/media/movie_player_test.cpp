@@ -191,6 +191,8 @@ TEST_F(MovieTest, PlayWhilePlayingStartsOverFromTheFirstPicture) {
     movieUpdate(texture.handle());
   }
   ASSERT_GT(movieCounters().shown, 0);
+  EXPECT_EQ(moviePlay("missing"), 0);
+  EXPECT_EQ(movieState(), 2) << "a movie that cannot be read leaves the one playing alone";
   ASSERT_EQ(moviePlay("test"), 1);
   EXPECT_EQ(movieCounters().shown, 0);
   std::vector<int32_t> order;
@@ -270,8 +272,8 @@ TEST_P(MovieBad, ThreadEndsAndTheStateReachesZeroWithinAFewUpdates) {
   EXPECT_TRUE(texture.guardsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MovieBad, ::testing::ValuesIn(badMovies()), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Rows, MovieBad, ::testing::ValuesIn(badMovies()), [](const auto& row) {
+  std::string name = row.param.name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }

@@ -110,8 +110,8 @@ TEST_P(AudioBankCorrupt, IsRefusedWithItsReasonAndRegistersNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioBankCorrupt, ::testing::ValuesIn(audiotest::bankCorruptions()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& row) {
+                           std::string name = row.param.name;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, MixerGain,
                                            GainCase{"vca_on_parent", 1, 1, 1, 1, 1, 1, 0.25f, 0.25f},
                                            GainCase{"all_of_them", 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0078125f},
                                            GainCase{"above_unity", 1, 1.5f, 1, 1, 1, 1, 1, 1.5f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EngineTest, GainChangesRampOverOneBlock) {
   AudioBank* bank = load(MixBank().event("event:/Dc", audiotest::mono(std::vector<int16_t>(8 * kBlock, 16384))).spec);

@@ -274,6 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceRow{"unknown_is_ignored", "speakers", nullptr, nullptr, 1, AUDIO_SINK_NULL, AUDIO_PACE_REALTIME, 0, ""},
         ChoiceRow{"unpaced", "null", "1", nullptr, -1, AUDIO_SINK_NULL, AUDIO_PACE_FRAME, 0, ""},
         ChoiceRow{"unpaced_only_for_1", "null", "yes", nullptr, -1, AUDIO_SINK_NULL, AUDIO_PACE_REALTIME, 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
