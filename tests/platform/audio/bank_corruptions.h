@@ -40,6 +40,8 @@ inline uint32_t sectionCount(const std::vector<uint8_t>& b, int s) {
 }
 inline void poke32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 inline void poke16(std::vector<uint8_t>& b, size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+// Keeps the first n bytes (the good bank is always longer).
+inline void truncateTo(std::vector<uint8_t>& b, size_t n) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(n), b.end()); }
 inline size_t recordAt(const std::vector<uint8_t>& b, int s, uint32_t i) {
   return sectionOffset(b, s) + static_cast<size_t>(i) * AUDIO_BANK_RECORD_BYTES[s];
 }
@@ -52,12 +54,12 @@ struct BankCorruption {
 
 inline std::vector<BankCorruption> bankCorruptions() {
   return {
-      {"truncated header", [](auto& b) { b.resize(40); }, "truncated header"},
+      {"truncated header", [](auto& b) { truncateTo(b, 40); }, "truncated header"},
       {"zero size", [](auto& b) { b.clear(); }, "truncated header"},
       {"bad magic", [](auto& b) { b[0] = 'Q'; }, "bad magic"},
       {"version 2", [](auto& b) { poke32(b, 4, 2); }, "version"},
       {"size field", [](auto& b) { poke32(b, 8, static_cast<uint32_t>(b.size() + 4)); }, "file size"},
-      {"truncated body", [](auto& b) { b.resize(b.size() - 8); poke32(b, 8, static_cast<uint32_t>(b.size())); },
+      {"truncated body", [](auto& b) { truncateTo(b, b.size() - 8); poke32(b, 8, static_cast<uint32_t>(b.size())); },
        "past the end"},
       {"section past the end",
        [](auto& b) { poke32(b, 12 + 8 * AUDIO_BANK_SAMPLE_DATA, static_cast<uint32_t>(b.size())); }, "past the end"},
