@@ -24,17 +24,14 @@ constexpr int32_t kMoviePlaying = 2;
 constexpr int32_t kMovieNeverPlayed = 4;
 constexpr int32_t kQueueAhead = 4;   // the thread waits while more than this are queued
 constexpr uint32_t kQueueWaitMs = 5;
-constexpr int32_t kMovieFps = 30;
 
 std::atomic<int32_t> g_state{kMovieStopped};
 ThreadHandle g_thread{};
 int32_t g_skip = 0;
 GrowArray<Dav1dPicture*> g_queue{};
 PlatformMutex* g_queueLock = nullptr;
-int32_t g_framesPerSecond = kMovieFps;
 ArchiveOpenEntry* g_entry = nullptr;
 MovieMemoryFile g_file;
-char g_threadPath[PATHS_TEXT_CHARS];
 MovieCounters g_counters{};
 
 bool nameAllowed(const char* name) {
@@ -122,8 +119,6 @@ int32_t moviePlay(const char* name) {
   g_file.size = size;
   g_file.position = 0;
   growArrayInit(&g_queue);
-  std::snprintf(g_threadPath, sizeof(g_threadPath), "%s", path);
-  g_framesPerSecond = kMovieFps;
   g_counters = MovieCounters{};
   g_thread = ThreadHandle{nullptr, movieDecodeThread, nullptr};
   if (!threadStart(&g_thread)) {

@@ -127,7 +127,7 @@ void destroyState(AudioEngineState* engine) {
 // [SECTION] Engine
 
 void audioSetHeadlessQuery(AudioHeadlessQuery query) { g_headlessQuery = query; }
-AudioHeadlessQuery audioHeadlessQueryHook() { return g_headlessQuery; }
+AudioHeadlessQuery audioHeadlessQuery() { return g_headlessQuery; }
 
 int32_t audioEngineInit(const AudioEngineConfig* config) {
   if (g_engine) return AUDIO_ERR_IN_USE;
@@ -560,13 +560,11 @@ int32_t audioStreamCreate(const AudioStreamDesc* desc, AudioStream** streamOut) 
   const uint32_t ringFrames = desc->decodeBufferFrames + AUDIO_BLOCK_FRAMES;
   auto* ring = static_cast<int16_t*>(audioEngineAlloc(sizeof(int16_t) * AUDIO_CHANNELS * ringFrames));
   if (!ring) return AUDIO_ERR_MEMORY;
-  platformMutexEnter(&engine->mixerLock);
+  // The mixer reads these only after a play command (the queue orders them); no lock.
   engine->stream.desc = *desc;
   engine->stream.ring = ring;
   engine->stream.ringFrames = ringFrames;
   engine->stream.alive = 1;
-  engine->streamVoice.playing = 0;
-  platformMutexLeave(&engine->mixerLock);
   *streamOut = &engine->stream;
   return AUDIO_OK;
 }

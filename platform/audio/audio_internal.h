@@ -270,6 +270,8 @@ int32_t audioPostCommand(AudioEngineState* engine, const AudioCommand& command);
 
 // [SECTION] Sinks
 
+// The query installed with audioSetHeadlessQuery (null when none).
+AudioHeadlessQuery audioHeadlessQuery();
 // Opens the sink of the choice for the engine (SDL falls back to null unless required).
 // AUDIO_OK or AUDIO_ERR_OUTPUT_INIT.
 int32_t audioSinkOpen(AudioEngineState* engine, const AudioSinkChoice& choice);

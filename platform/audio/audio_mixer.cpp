@@ -129,7 +129,8 @@ void applyInstanceCommand(AudioEngineState* engine, const AudioCommand& command)
 
 void applyStreamCommand(AudioEngineState* engine, const AudioCommand& command) {
   AudioStreamVoice& stream = engine->streamVoice;
-  if (command.generation != stream.generation || !engine->stream.alive) return;
+  // Stop and release bump the generation under the lock: older commands are dropped.
+  if (command.generation != stream.generation) return;
   switch (command.type) {
   case AUDIO_CMD_STREAM_PLAY:
     stream.playing = 1;
@@ -243,7 +244,7 @@ void mixVoice(AudioEngineState* engine, int32_t index) {
 void mixStream(AudioEngineState* engine) {
   AudioStreamVoice& voice = engine->streamVoice;
   AudioStream& stream = engine->stream;
-  if (!stream.alive || !voice.playing || voice.paused) return;
+  if (!voice.playing || voice.paused) return; // release clears playing under the lock
   const uint32_t chunk = stream.desc.decodeBufferFrames;
   while (voice.filled < AUDIO_BLOCK_FRAMES) {
     // Keep what is left at the front, then one decode-buffer chunk after it, zeroed first

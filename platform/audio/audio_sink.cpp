@@ -18,8 +18,6 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 
-AudioHeadlessQuery audioHeadlessQueryHook();
-
 struct AudioSinkState {
   int32_t kind = -1;
   int32_t pacing = AUDIO_PACE_MANUAL;
@@ -128,7 +126,7 @@ AudioSinkChoice audioChooseSink() {
       return choice;
     }
   }
-  const AudioHeadlessQuery headless = audioHeadlessQueryHook();
+  const AudioHeadlessQuery headless = audioHeadlessQuery();
   if (headless && headless()) {
     choice.kind = AUDIO_SINK_NULL;
     return choice;
