@@ -1,0 +1,24 @@
+// Generated test pictures for movies: colour bars, gradients, a moving box and the frame
+// number as blocks, as 8-bit 4:2:0 planes, and their Y4M file. Shared by the moviegen
+// program (whose Y4M the build encodes into the test clips) and the tests, which compare
+// decoded pictures with the frames they were made from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MovieGenFrame {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> y; // width x height
+  std::vector<uint8_t> u; // ((width + 1) / 2) x ((height + 1) / 2)
+  std::vector<uint8_t> v;
+};
+
+// Frame `index` of the pattern at width x height (both at least 8).
+MovieGenFrame moviegenFrame(int32_t index, int32_t width, int32_t height);
+
+// Writes frames 0 .. count-1 as a Y4M stream (4:2:0, 30 fps) to path ("-" for standard
+// output). false with *error.
+bool moviegenWriteY4m(const std::string& path, int32_t width, int32_t height, int32_t count, std::string* error);
