@@ -32,6 +32,8 @@
 #include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "media/audio/audio_manager.h"
+#include "media/movie/movie.h"
 #include "platform/crash_report.h"
 #include "platform/file.h"
 #include "platform/io.h"
@@ -114,6 +116,11 @@ void startStoreLayer() {
   if (appUpperServices().storeLayerStartup) appUpperServices().storeLayerStartup();
 }
 
+// The audio engine and manager. A failure has shown its message; the game runs silent.
+void startAudio() { ClAudioManager::initialize(); }
+
+void startTextureMapAndMovie() { movieInit(); }
+
 void startSaveFolder() {
   appInitSaveFolder();
   // The local store keeps its database beside the profile.
@@ -171,8 +178,7 @@ constexpr AppStep kStartupSteps[] = {
     {12, "language", startLanguage},
     {13, "store layer", startStoreLayer},
     {14, "save folder", startSaveFolder},
-    // Filled by the audio manager: its start-up.
-    {15, "audio", nullptr},
+    {15, "audio", startAudio},
     {16, "engine state", startEngineState},
     {17, "engine variables", startEngineVariables},
     // Filled by input: device slots and the last-used input kind.
@@ -183,8 +189,8 @@ constexpr AppStep kStartupSteps[] = {
     // Filled by the cameras: the debug camera as camera 0 and the camera pool.
     {21, "debug camera", nullptr},
     {22, "value stacks", startValueStacks},
-    // Filled by the renderer and the movie player: the texture map, the movie state.
-    {23, "texture map and movie", nullptr},
+    // The renderer adds its texture map here.
+    {23, "texture map and movie", startTextureMapAndMovie},
     // Filled by the profile: the default profile record and the session's pointers.
     {24, "default profile", nullptr},
     {25, "create save folder", startCreateSaveFolder},
@@ -241,6 +247,10 @@ void stopFilesAndArchives() {
   archiveCloseAllEntries();
 }
 
+void stopRumbleAudioUiFonts() { ClAudioManager::shutdown(); }
+
+void stopMovieAndDevice() { movieStop(); }
+
 void stopStoreLayer() {
   if (appUpperServices().storeLayerShutdown) appUpperServices().storeLayerShutdown();
 }
@@ -262,8 +272,8 @@ constexpr AppStep kShutdownSteps[] = {
     {6, "profile", nullptr},
     // Filled by the renderer: flipbooks, targets, atlases, textures and their pools.
     {7, "renderer objects", nullptr},
-    // Filled by rumble, audio, canvases, UI and fonts.
-    {8, "rumble, audio, UI, fonts", nullptr},
+    // Rumble, canvases, the UI and the fonts add theirs here.
+    {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
     // Filled by the cameras.
     {9, "cameras", nullptr},
     // Filled by the profile: both save buffers.
@@ -272,8 +282,8 @@ constexpr AppStep kShutdownSteps[] = {
     {12, "settings and data", stopSettings},
     // Filled by input and the shaders: input shut-down, shader constants and cache.
     {13, "input and shaders", nullptr},
-    // Filled by the movie player and the renderer: movie, camera blender, device.
-    {14, "movie and device", nullptr},
+    // The renderer adds the camera blender and the device here.
+    {14, "movie and device", stopMovieAndDevice},
     {15, "engine variables", stopEngineVariables},
     {16, "drain reads", stopReads},
     {17, "files and archives", stopFilesAndArchives},

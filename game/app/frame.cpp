@@ -14,6 +14,8 @@
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
 #include "game/app/app_services.h"
+#include "media/audio/audio_manager.h"
+#include "media/movie/movie.h"
 #include "platform/io.h"
 
 static_assert(CLOCK_SYSTEM == TIMER_CLOCK_REAL && CLOCK_GAMEPLAY == TIMER_CLOCK_GAME,
@@ -122,9 +124,13 @@ void tickJobsAndLoads(float) {
 }
 
 void tickRumbleAudioCounters(float) {
-  // Rumble and the audio manager's update come first here once they exist.
+  // Rumble's update comes first here once it exists.
+  ClAudioManager::update();
   debugCountersDraw();
 }
+
+// The session's movie frame texture takes the place of null once the session exists.
+void tickMovie(float) { movieUpdate(nullptr); }
 
 // The store layer's rows (front end): the leaderboard layer's ready state, then the
 // store's callback run and the statistics request.
@@ -149,8 +155,7 @@ constexpr FrameRow kFrameTick[] = {
     {3, "input", nullptr},
     {4, "rumble, audio, debug counters", tickRumbleAudioCounters},
     {5, "leaderboard state", tickLeaderboardState},
-    // Filled by the movie player: movieUpdate with the session's movie texture.
-    {6, "movie", nullptr},
+    {6, "movie", tickMovie},
     {7, "store callbacks", tickStoreCallbacks},
     {8, "game mode", tickGameMode},
     // Filled by input: the quit action sets appQuitRequested.
