@@ -3,7 +3,7 @@
 #include <set>
 
 #include "emulator/m68k/m68k_decode.h"
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
 namespace m68k2test {
 namespace {

@@ -1,6 +1,6 @@
 // Shifts, rotates and decimal arithmetic: count rules, per-step times, flags for every
 // count class, and the decimal algorithms with invalid digits.
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
 namespace m68k2test {
 namespace {

@@ -2,7 +2,7 @@
 // Z set, N V C clear, X kept) through the delayed interrupt. Flags stored before the write
 // are overwritten by that instruction; flags stored after it are the outer instruction's.
 // Handlers also must not read the opcode again after their first write.
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
 namespace m68k2test {
 namespace {

@@ -1,5 +1,5 @@
 // Logical and bit operations: hand-computed results, flags, times and access orders.
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
 namespace m68k2test {
 namespace {

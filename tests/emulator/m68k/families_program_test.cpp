@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
 #ifndef M68K_ROM_DIR
 #error "M68K_ROM_DIR must name the folder of the assembled test programs"
