@@ -15,6 +15,7 @@ namespace emu {
 namespace {
 
 using test::TestBus;
+using namespace test;
 
 constexpr uint32_t kCode = 0x1000;
 constexpr uint32_t kStack = 0x8000;
@@ -186,9 +187,9 @@ TEST_P(M68kHandlerWriteData, IsMaskedToTheSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, M68kHandlerWriteData,
-                         ::testing::Values(WriteDataRow{"MoveByte", 0x1080, {'B', 0xA00010, 0x78}},
-                                           WriteDataRow{"MoveWord", 0x3080, {'W', 0xA00010, 0x5678}},
-                                           WriteDataRow{"MoveLongLowWord", 0x2080, {'W', 0xA00012, 0x5678}}),
+                         ::testing::Values(WriteDataRow{"MoveByte", 0x1080, {kWrite8, 0xA00010, 0x78}},
+                                           WriteDataRow{"MoveWord", 0x3080, {kWrite16, 0xA00010, 0x5678}},
+                                           WriteDataRow{"MoveLongLowWord", 0x2080, {kWrite16, 0xA00012, 0x5678}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace emu {
 namespace {
 
 using test::BusEvent;
+using namespace test;
 using test::TestBus;
 
 constexpr uint32_t kAccessOrder = 0xE00;  // entry of scenario.s: one instruction per row below
@@ -43,19 +44,19 @@ INSTANTIATE_TEST_SUITE_P(
     Instructions, M68kAccessOrder,
     ::testing::Values(
         // MOVE.L to -(An): two word writes, the low word (higher address) first.
-        OrderRow{"MoveLongPredecrementLowWordFirst", kAccessOrder, 0, {{'W', kDev + 0x1E, 0x3344}, {'W', kDev + 0x1C, 0x1122}}},
+        OrderRow{"MoveLongPredecrementLowWordFirst", kAccessOrder, 0, {{kWrite16, kDev + 0x1E, 0x3344}, {kWrite16, kDev + 0x1C, 0x1122}}},
         // Read-modify-write long: the handler read is low word first, the write high word first.
         OrderRow{"AddLongMemory", kAccessOrder + 2, 1,
-                 {{'w', kDev + 0x22, 0}, {'w', kDev + 0x20, 0}, {'W', kDev + 0x20, 0x1122}, {'W', kDev + 0x22, 0x3344}}},
+                 {{kRead16, kDev + 0x22, 0}, {kRead16, kDev + 0x20, 0}, {kWrite16, kDev + 0x20, 0x1122}, {kWrite16, kDev + 0x22, 0x3344}}},
         // Scc to memory writes without reading first.
-        OrderRow{"SccWritesWithoutRead", kAccessOrder + 4, 2, {{'B', kDev + 0x20, 0xFF}}},
+        OrderRow{"SccWritesWithoutRead", kAccessOrder + 4, 2, {{kWrite8, kDev + 0x20, 0xFF}}},
         // MOVE from SR to memory writes without reading first.
-        OrderRow{"MoveFromSrWritesWithoutRead", kAccessOrder + 6, 3, {{'W', kDev + 0x20, 0x2704}}},
-        OrderRow{"MoveLongReadLowWordFirst", kAccessOrder + 8, 4, {{'w', kDev + 0x22, 0}, {'w', kDev + 0x20, 0}}},
-        OrderRow{"MoveLongWriteHighWordFirst", kAccessOrder + 10, 5, {{'W', kDev + 0x20, 0x1122}, {'W', kDev + 0x22, 0x3344}}},
+        OrderRow{"MoveFromSrWritesWithoutRead", kAccessOrder + 6, 3, {{kWrite16, kDev + 0x20, 0x2704}}},
+        OrderRow{"MoveLongReadLowWordFirst", kAccessOrder + 8, 4, {{kRead16, kDev + 0x22, 0}, {kRead16, kDev + 0x20, 0}}},
+        OrderRow{"MoveLongWriteHighWordFirst", kAccessOrder + 10, 5, {{kWrite16, kDev + 0x20, 0x1122}, {kWrite16, kDev + 0x22, 0x3344}}},
         // Unlike MOVE.L, ADD.L to -(An) writes the long high word first.
         OrderRow{"AddLongPredecrementHighWordFirst", kAccessOrder + 12, 6,
-                 {{'w', kDev + 0x1E, 0}, {'w', kDev + 0x1C, 0}, {'W', kDev + 0x1C, 0x1122}, {'W', kDev + 0x1E, 0x3344}}}),
+                 {{kRead16, kDev + 0x1E, 0}, {kRead16, kDev + 0x1C, 0}, {kWrite16, kDev + 0x1C, 0x1122}, {kWrite16, kDev + 0x1E, 0x3344}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class M68kMemoryPaths : public ::testing::Test {
@@ -68,11 +69,11 @@ class M68kMemoryPaths : public ::testing::Test {
 TEST_F(M68kMemoryPaths, LongAcrossHandledBlockEnd) {
   m68kMemoryMap[0xA1] = M68kMemoryMapEntry{TestBus::ram.data(), nullptr, nullptr, nullptr, nullptr};
   m68kRead32(0xA0FFFE);
-  const std::vector<BusEvent> reads = {{'w', 0xA10000, 0}, {'w', 0xA0FFFE, 0}};
+  const std::vector<BusEvent> reads = {{kRead16, 0xA10000, 0}, {kRead16, 0xA0FFFE, 0}};
   EXPECT_EQ(TestBus::log, reads);
   TestBus::log.clear();
   m68kWrite32(0xA0FFFE, 0xAABBCCDD);
-  const std::vector<BusEvent> writes = {{'W', 0xA0FFFE, 0xAABB}};
+  const std::vector<BusEvent> writes = {{kWrite16, 0xA0FFFE, 0xAABB}};
   EXPECT_EQ(TestBus::log, writes);
   EXPECT_EQ(TestBus::word(0x000000), 0xCCDDu) << "low word stored directly in block 0xA1's storage";
 }
@@ -80,7 +81,7 @@ TEST_F(M68kMemoryPaths, LongAcrossHandledBlockEnd) {
 TEST_F(M68kMemoryPaths, HandlersSeeAddressesMaskedTo24Bits) {
   m68kRead16(0xFFA00010);
   m68kWriteByte(0x12A00013, 0x5A);
-  const std::vector<BusEvent> expected = {{'w', 0xA00010, 0}, {'B', 0xA00013, 0x5A}};
+  const std::vector<BusEvent> expected = {{kRead16, 0xA00010, 0}, {kWrite8, 0xA00013, 0x5A}};
   EXPECT_EQ(TestBus::log, expected);
 }
 
