@@ -196,5 +196,50 @@ TEST_F(M68kMemoryPaths, FaultKeepsPostincrementStep) {
   EXPECT_EQ(TestBus::longAt(m68k.a[7] + 2), 0x3001u) << "frame holds the odd address";
 }
 
+// Block ends and handler data on hand-written programs.
+
+// A long read at the last word of a plain block takes its low word from the next block.
+TEST(M68kMemoryBlocks, DirectLongReadCrossesIntoTheNextBlock) {
+  test::freshCore();
+  TestBus::setWord(0x000000, 0xAAAA);  // what a wrap inside the first block would read
+  TestBus::setWord(0x00FFFE, 0x1234);
+  TestBus::setWord(0x010000, 0x5678);
+  TestBus::setWords(0x1000, {0x2010});  // MOVE.L (A0),D0
+  m68k.pc = 0x1000;
+  m68kSetSr(0x2700);
+  m68k.a[7] = 0x8000;
+  m68k.a[0] = 0x00FFFE;
+  test::m68kStepOne();
+  EXPECT_EQ(m68k.d[0], 0x12345678u);
+}
+
+struct WriteDataRow {
+  const char* name;
+  uint16_t opcode;  // stores D0 at (A0)
+  test::BusEvent event;
+};
+
+class M68kHandlerWriteData : public ::testing::TestWithParam<WriteDataRow> {};
+
+// Device write handlers receive the operand only, never the register's other bits.
+TEST_P(M68kHandlerWriteData, IsMaskedToTheSize) {
+  test::freshCore();
+  TestBus::setWords(0x1000, {GetParam().opcode});
+  m68k.pc = 0x1000;
+  m68kSetSr(0x2700);
+  m68k.a[7] = 0x8000;
+  m68k.a[0] = 0xA00010;
+  m68k.d[0] = 0x12345678;
+  test::m68kStepOne();
+  ASSERT_FALSE(TestBus::log.empty());
+  EXPECT_EQ(TestBus::log.back(), GetParam().event);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, M68kHandlerWriteData,
+                         ::testing::Values(WriteDataRow{"MoveByte", 0x1080, {kWrite8, 0xA00010, 0x78}},
+                                           WriteDataRow{"MoveWord", 0x3080, {kWrite16, 0xA00010, 0x5678}},
+                                           WriteDataRow{"MoveLongLowWord", 0x2080, {kWrite16, 0xA00012, 0x5678}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace emu
