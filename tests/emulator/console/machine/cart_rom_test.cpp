@@ -294,5 +294,19 @@ TEST(CartRestore, ShortSectionChangesNothing) {
   EXPECT_EQ(m68kReadByte(0x000010), romPattern(0x000010));
 }
 
+// A page beyond a small image maps its mirror, as the load does, and never the bytes an
+// earlier, larger image left in the buffer.
+TEST(CartRestorePages, PageBeyondTheImageMapsItsMirror) {
+  bootMachine(makeRom(0x200000));
+  bootMachine(makeRom(0x100000));
+  uint8_t section[CART_STATE_BYTES] = {};
+  for (uint32_t b = 0; b < 0x40; ++b) section[b] = uint8_t(b & 0x0F);
+  section[0x10] = 0x15;
+  ASSERT_NE(romPattern(0x150010), romPattern(0x050010));
+  EXPECT_EQ(cartRestoreState(section, sizeof section), CART_STATE_BYTES);
+  enterSlice(0, 1000);
+  EXPECT_EQ(m68kReadByte(0x100010), romPattern(0x050010));
+}
+
 } // namespace
 } // namespace emu::machinetest

@@ -221,5 +221,74 @@ TEST(Io, ControlWriteWithTheSameValueDoesNotCallTheDevice) {
   EXPECT_EQ(deviceWrites, 2u) << "data writes always reach the device";
 }
 
+// Four-way adapter selection.
+
+struct TapSelectCase {
+  const char* name;
+  uint8_t ctrlB, dataB;
+  uint8_t selection;  // after pad 2 was selected first
+};
+
+class TapSelect : public ::testing::TestWithParam<TapSelectCase> {};
+
+// Bits 0 and 1 of port B must both be outputs driven low for a new selection.
+TEST_P(TapSelect, NeedsBothLowBitsDrivenLow) {
+  const TapSelectCase& c = GetParam();
+  bootMachine(makeRom(0x10000), 1);
+  enterSlice(0, 100000);
+  m68kWriteByte(kCtrlB, 0x7F);
+  m68kWriteByte(kDataB, 0x2C);
+  ASSERT_EQ(multitapSelection, 2);
+  m68kWriteByte(kCtrlB, c.ctrlB);
+  m68kWriteByte(kDataB, c.dataB);
+  EXPECT_EQ(multitapSelection, c.selection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, TapSelect,
+                         ::testing::Values(TapSelectCase{"both_low_selects", 0x7F, 0x3C, 3},
+                                           TapSelectCase{"bit1_high_keeps", 0x7F, 0x3E, 2},
+                                           TapSelectCase{"bit0_high_keeps", 0x7F, 0x3D, 2},
+                                           TapSelectCase{"bit1_input_keeps", 0x7D, 0x3C, 2},
+                                           TapSelectCase{"bit0_input_keeps", 0x7E, 0x3C, 2},
+                                           // Bits 4-6 come from the data register whatever
+                                           // their direction.
+                                           TapSelectCase{"only_low_bits_outputs", 0x03, 0x3C, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// TH rules.
+
+// Driving TH again ends the slow rise of a released TH at once.
+TEST(PadTh, DrivingThHighAgainEndsTheReleaseDelay) {
+  bootMachine(makeRom(0x10000));
+  enterSlice(1000, 100000);
+  emuPadWords[0] = 0x40 | 0x10;  // A and B held
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x00);  // TH driven low
+  m68kWriteByte(kCtrlA, 0x00);  // released: reads low for 172 clocks
+  m68k.cycles = 1010;
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlA, 0x40);  // driven high again
+  m68k.cycles = 1020;
+  EXPECT_EQ(m68kReadByte(kDataA), 0x6Fu) << "Up Down Left Right B C, B pressed";
+}
+
+// The six-button sequence stops at its last step however many TH edges follow within the
+// time-out: the extra groups never come back in the same burst.
+TEST(PadTh, SixButtonSequenceStopsAtItsEnd) {
+  bootSixButtonPad(makeRom(0x10000));
+  if (HasFatalFailure()) return;
+  emuPadWords[0] = 0x40;  // A held
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlA, 0x40);
+  for (int edge = 0; edge < 200; ++edge) {
+    m68kWriteByte(kDataA, 0x00);
+    const uint8_t low = uint8_t(m68kReadByte(kDataA));
+    m68kWriteByte(kDataA, 0x40);
+    if (edge >= 4) {
+      ASSERT_EQ(low, 0x23) << "edge " << edge << ": Up Down 0 0 A Start";
+    }
+  }
+}
+
 } // namespace
 } // namespace emu::machinetest

@@ -4,6 +4,7 @@
 
 #include "emulator/console/video/vdp.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
+#include "tests/emulator/console/machine/machine_state_builder.h"
 
 namespace emu::machinetest {
 namespace {
@@ -178,6 +179,43 @@ TEST_F(MachineRun, RateTrimIsClampedAndNanIsHalfFull) {
   EXPECT_NEAR(samplesOver(std::numeric_limits<float>::quiet_NaN()), half, 2);
   EXPECT_NEAR(samplesOver(-3.0f), empty, 2);
   EXPECT_NEAR(samplesOver(std::numeric_limits<float>::infinity()), full, 2);
+}
+
+// Loads and stops.
+
+// A second load starts over: RAM cleared, the reset's start clock, the size reported again.
+TEST_F(MachineRun, SecondLoadStartsOver) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 4; ++f) frameRun();
+  ASSERT_EQ(ramWord(0xFF0000), 0x600D);
+  ASSERT_TRUE(loadImage());
+  EXPECT_EQ(ramWord(0xFF0000), 0);
+  EXPECT_EQ(m68k.cycles, 784182u + 280u);
+  frameRun();
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(height, 192);
+  EXPECT_EQ(ramWord(0xFF0002), 0) << "the first frame after the load raises no vertical interrupt";
+}
+
+// After a stop the sample buffer is gone: a restore, a rate trim and frames must not reach
+// it, and frames report no samples until the next load.
+TEST_F(MachineRun, NothingRunsOnAStoppedMachine) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 3; ++f) frameRun();
+  emuStop();
+  StateImageBuilder b;
+  b.pc(0x200).sr(0x2700).ssp(0x00FFFE00).stopped(1);  // idle: stopped, interrupts masked
+  b.m68kCycles(1400);  // a frame would take it to the frame end and rebase it to 0
+  emuLoadState(b.bytes().data(), uint32_t(b.bytes().size()));
+  emuSetAudioRateTrim(0.25f);
+  const uint32_t cycles = m68k.cycles;
+  for (int f = 0; f < 2; ++f) EXPECT_EQ(frameRun(), 0);
+  EXPECT_EQ(m68k.cycles, cycles) << "the stopped machine does not run";
+  ASSERT_TRUE(loadImage());
+  // The trim is the host's and outlives a load.
+  emuSetAudioRateTrim(0.5f);
+  for (int f = 0; f < 3; ++f) frameRun();
+  EXPECT_NEAR(frameRun(), 801, 1) << "a new load brings the sound back";
 }
 
 } // namespace

@@ -298,5 +298,130 @@ TEST_F(VdpDma, DisabledDmaOnlySetsTheAddress) {
   EXPECT_EQ(vdpVram[0], 0);
 }
 
+// Fill and copy rates.
+
+struct VramDmaRateCase {
+  const char* name;
+  bool wide, displayOn, copy;
+  uint32_t unitsPerLine;  // bytes per line
+};
+
+class VdpVramDmaRate : public VdpTest, public ::testing::WithParamInterface<VramDmaRateCase> {
+ protected:
+  // Starts a fill or copy of `length` bytes at the start of active line 100.
+  void start(uint32_t length) {
+    const VramDmaRateCase& c = GetParam();
+    mode5(c.wide, c.displayOn);
+    activeLine(100);
+    vdpWriteReg(15, 1, 0);
+    if (c.copy) {
+      dmaRegs(length, 0x0200, 0xC0);
+      command(CD_VRAM_READ | CD_DMA | CD_COPY, 0x4000);
+    } else {
+      dmaRegs(length, 0, 0x80);
+      command(CD_VRAM_WRITE | CD_DMA, 0x4000);
+      vdpDataWrite16(0x5A00);
+    }
+  }
+};
+
+TEST_P(VdpVramDmaRate, BytesPerLineAndEndClock) {
+  const VramDmaRateCase& c = GetParam();
+  start(1000);
+  EXPECT_EQ(vdp.dmaLength, 1000u - c.unitsPerLine);
+  EXPECT_EQ(vdp.dmaEndClock, lineStartClock + VDP_LINE_CLOCKS);
+  EXPECT_EQ(m68k.cycles, lineStartClock) << "the 68000 keeps running";
+
+  // A short one ends inside the line, at its length over the rate.
+  start(4);
+  EXPECT_EQ(vdp.dmaLength, 0u);
+  EXPECT_EQ(vdp.dmaEndClock, lineStartClock + 4u * VDP_LINE_CLOCKS / c.unitsPerLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, VdpVramDmaRate,
+    ::testing::Values(VramDmaRateCase{"h40_fill", true, true, false, 18},
+                      // A copy reads and writes VRAM: two slots per byte.
+                      VramDmaRateCase{"h40_copy", true, true, true, 9},
+                      VramDmaRateCase{"h32_fill", false, true, false, 16},
+                      VramDmaRateCase{"h32_copy", false, true, true, 8},
+                      VramDmaRateCase{"h40_fill_display_off", true, false, false, 204},
+                      VramDmaRateCase{"h40_copy_display_off", true, false, true, 102},
+                      VramDmaRateCase{"h32_copy_display_off", false, false, true, 83}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Completion and fill targets.
+
+enum class DmaKind { Bus, Fill, Copy };
+
+struct DmaEndCase {
+  const char* name;
+  DmaKind kind;
+};
+
+class VdpDmaEnd : public VdpTest, public ::testing::WithParamInterface<DmaEndCase> {};
+
+// Both length bytes are cleared and the source registers advance by the programmed length;
+// a length with a nonzero low byte shows register 19 being cleared as well.
+TEST_P(VdpDmaEnd, LengthClearedSourceAdvanced) {
+  mode5(true);
+  firstBlankLine();
+  vdpWriteReg(15, 1, 0);
+  switch (GetParam().kind) {
+    case DmaKind::Bus:
+      vdpWriteReg(15, 2, 0);
+      dmaRegs(0x123, 0x0456, 0x00);
+      command(CD_VRAM_WRITE | CD_DMA, 0x8000);
+      break;
+    case DmaKind::Fill:
+      dmaRegs(0x123, 0x0456, 0x80);
+      command(CD_VRAM_WRITE | CD_DMA, 0x8000);
+      vdpDataWrite16(0x5A00);
+      break;
+    case DmaKind::Copy:
+      dmaRegs(0x123, 0x0456, 0xC0);
+      command(CD_VRAM_READ | CD_DMA | CD_COPY, 0x8000);
+      break;
+  }
+  EXPECT_EQ(vdp.dmaLength, 0u);
+  EXPECT_EQ(vdp.reg[19], 0);
+  EXPECT_EQ(vdp.reg[20], 0);
+  EXPECT_EQ(vdp.reg[21] | (vdp.reg[22] << 8), 0x0456 + 0x123);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VdpDmaEnd,
+                         ::testing::Values(DmaEndCase{"bus", DmaKind::Bus}, DmaEndCase{"fill", DmaKind::Fill},
+                                           DmaEndCase{"copy", DmaKind::Copy}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using VdpFillTarget = VdpTest;
+
+TEST_F(VdpFillTarget, VsramFillTakesOldestFifoWord) {
+  mode5(true);
+  firstBlankLine();
+  vdp.fifo[1] = 0x0123;  // the oldest once the data write has taken entry 0
+  vdp.fifoIndex = 0;
+  dmaRegs(3, 0, 0x80);
+  command(CD_VSRAM_WRITE | CD_DMA, 0x0000);
+  vdpDataWrite16(0x0456);
+  EXPECT_EQ(vdpVsram[0], 0x0456);
+  EXPECT_EQ(vdpVsram[1], 0x0123);
+  EXPECT_EQ(vdpVsram[3], 0x0123);
+  EXPECT_EQ(vdpVsram[4], 0x0000);
+  EXPECT_EQ(vdp.address, 0x0008);
+}
+
+// A fill aimed at no memory (a read code with the DMA bit) still steps the address.
+TEST_F(VdpFillTarget, NoTargetOnlyAdvancesTheAddress) {
+  mode5(true);
+  firstBlankLine();
+  dmaRegs(5, 0, 0x80);
+  command(CD_VSRAM_READ | CD_DMA, 0x0100);
+  vdpDataWrite16(0x1234);
+  EXPECT_EQ(vdp.dmaLength, 0u);
+  EXPECT_EQ(vdp.address, 0x0100 + 2 + 5 * 2);
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(vdpVsram[i], 0) << i;
+}
+
 }  // namespace
 }  // namespace emu::vdptest

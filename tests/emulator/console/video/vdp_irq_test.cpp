@@ -139,5 +139,43 @@ TEST_F(VdpIrq, CoreTakesVerticalInterruptThroughAcknowledge) {
   EXPECT_LT(m68k.pc, 0x2000u);
 }
 
+// Acknowledge by pending and enabled state.
+
+struct AckCase {
+  const char* name;
+  bool vPending, vEnabled, hPending, hEnabled;
+  uint32_t levelLeft;  // what the acknowledge leaves pending for the 68000
+  bool vAfter, hAfter;
+};
+
+class VdpAck : public VdpTest, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(VdpAck, ClearsOneSourceAndOffersWhatIsLeft) {
+  const AckCase& c = GetParam();
+  mode5(false);
+  vdpWriteReg(1, 0x44 | (c.vEnabled ? 0x20 : 0), 0);
+  vdpWriteReg(0, c.hEnabled ? 0x10 : 0, 0);
+  vdp.vIntPending = c.vPending ? 0x20 : 0;
+  vdp.hIntPending = c.hPending ? 0x10 : 0;
+  if (c.vPending) vdp.status |= VDP_STATUS_VINT;
+  irqCalls.clear();
+  vdpAcknowledgeIrq(6);
+  EXPECT_EQ(irqCalls, (std::vector<IrqCall>{{false, c.levelLeft}}));
+  EXPECT_EQ(vdp.vIntPending != 0, c.vAfter);
+  EXPECT_EQ(vdp.hIntPending != 0, c.hAfter);
+  EXPECT_EQ((vdp.status & VDP_STATUS_VINT) != 0, c.vAfter) << "status bit 7 follows the vertical interrupt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, VdpAck,
+    ::testing::Values(AckCase{"both_enabled_leaves_4", true, true, true, true, 4, false, true},
+                      AckCase{"vertical_alone_leaves_0", true, true, false, true, 0, false, false},
+                      AckCase{"vertical_with_disabled_horizontal_leaves_0", true, true, true, false, 0, false, true},
+                      // A disabled vertical interrupt is not the one being taken: the
+                      // horizontal one is cleared.
+                      AckCase{"disabled_vertical_clears_horizontal", true, false, true, true, 0, true, false},
+                      AckCase{"horizontal_alone", false, true, true, true, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace emu::vdptest

@@ -327,5 +327,59 @@ TEST_F(VdpPorts, RegisterTwentyThreeAloneStartsNothing) {
   EXPECT_EQ(vdp.status & VDP_STATUS_DMA_BUSY, 0);
 }
 
+// The first command word, and control words during a fill or copy.
+
+struct FirstWordCase {
+  const char* name;
+  uint32_t priorCd;  // code of the full command before
+  uint16_t first;    // then one first word alone
+  uint8_t code;      // code bits 2-5 stay from the command before
+  uint16_t address;
+};
+
+class VdpFirstWord : public VdpTest, public ::testing::WithParamInterface<FirstWordCase> {};
+
+TEST_P(VdpFirstWord, KeepsUpperCodeBits) {
+  const FirstWordCase& c = GetParam();
+  mode5(false, true, false);
+  command(c.priorCd, 0x0000);
+  vdpWriteControl(c.first);
+  EXPECT_EQ(vdp.code, c.code);
+  EXPECT_EQ(vdp.address, c.address);
+  EXPECT_EQ(vdp.fifoByteAccess, (c.code & 0xF) < 3 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, VdpFirstWord,
+    ::testing::Values(FirstWordCase{"register_word_after_vsram_write", CD_VSRAM_WRITE, 0x8F02, 0x06, 0x0F02},
+                      FirstWordCase{"first_word_after_cram_read", CD_CRAM_READ, 0x4010, 0x09, 0x0010},
+                      FirstWordCase{"dma_bit_kept", CD_VRAM_WRITE | CD_DMA, 0x0004, 0x20, 0x0004}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a bus transfer holds control words back (the 68000 is frozen); during a fill or a
+// copy the CPU runs and its commands act at once.
+class VdpControlDuringVramDma : public VdpTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VdpControlDuringVramDma, ActsAtOnce) {
+  const bool copy = GetParam();
+  mode5(true);
+  activeLine(100);
+  if (copy) {
+    dmaRegs(1000, 0x0200, 0xC0);
+    command(CD_VRAM_READ | CD_DMA | CD_COPY, 0x4000);
+  } else {
+    dmaRegs(1000, 0, 0x80);
+    command(CD_VRAM_WRITE | CD_DMA, 0x4000);
+    vdpDataWrite16(0x5A00);
+  }
+  ASSERT_NE(vdp.dmaLength, 0u);
+  vdpWriteControl(0x8F04);
+  EXPECT_EQ(vdp.reg[15], 4);
+  EXPECT_EQ(vdp.cachedControl, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VdpControlDuringVramDma, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "copy" : "fill"); });
+
 }  // namespace
 }  // namespace emu::vdptest
