@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
 #include "tools/m68ktest/m68k_conformance.h"
 
@@ -31,9 +32,9 @@ class M68kConformance : public ::testing::TestWithParam<FileRow> {};
 
 TEST_P(M68kConformance, ShouldMatchClassPassesCompletely) {
   const std::string dir = vectorDir();
-  if (dir.empty()) GTEST_SKIP() << "68000 single-step vectors not found (set PELLMORA_TESTDATA)";
+  if (dir.empty()) return testsupport::skipOrFailWhenCi("68000 single-step vectors not found (set PELLMORA_TESTDATA)");
   const std::string path = dir + "/" + GetParam().file + ".json.bin.gz";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not present";
+  if (!std::filesystem::exists(path)) return testsupport::skipOrFailWhenCi(path + " not present");
   const M68kConfFileResult r = m68kConfRunFile(path, 5);
   std::printf("%s\n", m68kConfFormat(r).c_str());
   ASSERT_TRUE(r.error.empty()) << r.error;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/emulator/console/machine/machine_state_builder.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
 #include "tools/emurun/emurun.h"
 
@@ -42,7 +43,7 @@ std::vector<uint8_t> slurp(const std::string& path) {
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(Emurun, BootProgramPictureSoundAndDumps) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun");
   writeText(dir + "/pads.txt", "# press A on pad 0 from frame 3\n3 0 a press\n");
   ASSERT_EQ(runTool({kRom, "--frames", "5", "--png", dir + "/last.png", "--wav", dir + "/sound.wav", "--ram",
@@ -93,7 +94,7 @@ TEST(Emurun, BootProgramPictureSoundAndDumps) {
 }
 
 TEST(Emurun, RunsOnFromAStateImage) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun_state");
   emu::machinetest::StateImageBuilder b;
   b.pc(0x200).sr(0x2700).ssp(0x00FFFE00).workRamWord(0xFF0100, 0xC0DE);
@@ -109,7 +110,7 @@ TEST(Emurun, RunsOnFromAStateImage) {
 }
 
 TEST(EmurunSummary, OneLineThatMatchesTheOutputs) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun_summary");
   std::string out;
   ASSERT_EQ(runTool({kRom, "--frames", "7", "--wav", dir + "/sound.wav"}, &out), 0);
@@ -143,7 +144,7 @@ struct PadScriptCase {
 class EmurunPadScript : public ::testing::TestWithParam<PadScriptCase> {};
 
 TEST_P(EmurunPadScript, HeldOrReleased) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun_pads");
   writeText(dir + "/pads.txt", GetParam().script);
   ASSERT_EQ(runTool({kRom, "--frames", GetParam().frames, "--input", dir + "/pads.txt", "--ram", dir + "/ram.bin"}), 0);
@@ -169,7 +170,7 @@ struct RefuseCase {
 class EmurunRefuses : public ::testing::TestWithParam<RefuseCase> {};
 
 TEST_P(EmurunRefuses, WithAMessageAndExit1) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun_refuse");
   // A sparse file of 32 MB plus one word: one word more than a cartridge holds.
   {

@@ -5,6 +5,7 @@
 #include "emulator/console/video/vdp.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
 #include "tests/emulator/console/machine/machine_state_builder.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(MachineRun, FramesDoNothingWithoutARunningMachine) {
 
 TEST_F(MachineRun, NullOutPointersAndBuffersAreSkipped) {
   rom = readRomFile("machine_boot.bin");
-  if (rom.empty()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (rom.empty()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   EmuInitArgs a{0, nullptr, nullptr, rom.data(), int32_t(rom.size())};
   emuLoadRom(&a);
   ASSERT_TRUE(emuIsRunning());
@@ -120,7 +121,7 @@ class MachineRomSize : public MachineRun, public ::testing::WithParamInterface<R
 TEST_P(MachineRomSize, SizeWrittenBackAndClamped) {
   const RomSizeCase& c = GetParam();
   rom = readRomFile("machine_boot.bin");
-  if (rom.empty()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (rom.empty()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   rom.resize(size_t(std::max(c.size, int32_t(rom.size()))), 0);
   args = EmuInitArgs{0, frame.data(), samples.data(), rom.data(), c.size};
   emuLoadRom(&args);

@@ -5,6 +5,7 @@
 
 #include "emulator/console/video/vdp.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MachineRun, Z80InModeOneCountsOneInterruptPerFrame) {
   rom = readRomFile("machine_z80.bin");
   const std::vector<uint8_t> z80 = readRomFile("machine_irq.z80");
-  if (rom.empty() || z80.empty()) GTEST_SKIP() << "Z80 test programs were not built";
+  if (rom.empty() || z80.empty()) return testsupport::skipOrFailWhenCi("Z80 test programs were not built");
   ASSERT_LE(z80.size(), 256u);
   std::copy(z80.begin(), z80.end(), rom.begin() + 0x1000);
   ASSERT_TRUE(loadImage());
@@ -101,7 +102,7 @@ TEST_F(MachineRun, VideoPortsAndDma) {
 }
 
 TEST_F(MachineRun, MapperAndCartridgeRam) {
-  if (!load("machine_cart.bin")) GTEST_SKIP() << "test program machine_cart.bin was not built";
+  if (!load("machine_cart.bin")) return testsupport::skipOrFailWhenCi("test program machine_cart.bin was not built");
   rom.resize(0x100000, 0x5A);
   ASSERT_TRUE(loadImage());
   for (int f = 0; f < 2; ++f) frameRun();
@@ -128,7 +129,7 @@ TEST_F(MachineRun, LockUpHaltsTheProcessorUntilTheNextLoad) {
 TEST_F(MachineRun, BusyProgramMovesTablesAndPlaysSound) {
   rom = readRomFile("machine_busy.bin");
   const std::vector<uint8_t> z80 = readRomFile("machine_sound.z80");
-  if (rom.empty() || z80.empty()) GTEST_SKIP() << "busy test programs were not built";
+  if (rom.empty() || z80.empty()) return testsupport::skipOrFailWhenCi("busy test programs were not built");
   ASSERT_LE(z80.size(), 256u);
   std::copy(z80.begin(), z80.end(), rom.begin() + 0x1000);
   ASSERT_TRUE(loadImage());

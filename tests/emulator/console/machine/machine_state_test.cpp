@@ -10,6 +10,7 @@
 #include "emulator/console/video/vdp.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
 #include "tests/emulator/console/machine/machine_state_builder.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 class MachineState : public MachineRun {
  protected:
   void SetUp() override {
-    if (!load("machine_boot.bin")) GTEST_SKIP() << "test program machine_boot.bin was not built";
+    if (!load("machine_boot.bin")) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   }
   int32_t restore(StateImageBuilder& b) { return emuLoadState(b.bytes().data(), uint32_t(b.bytes().size())); }
 };
@@ -229,7 +230,7 @@ class MachineStatePages : public MachineRun, public ::testing::WithParamInterfac
 };
 
 TEST_P(MachineStatePages, BlockShowsItsPage) {
-  if (!loadCart()) GTEST_SKIP() << "test program machine_cart.bin was not built";
+  if (!loadCart()) return testsupport::skipOrFailWhenCi("test program machine_cart.bin was not built");
   const PageCase& c = GetParam();
   ASSERT_TRUE(sram.buffer) << "the cartridge declares RAM";
   ASSERT_EQ(m68kMemoryMap[0x20].base, sram.buffer) << "the load maps the RAM at 0x200000";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/support/ci_skip.h"
 #include "tools/z80cpm/z80_cpm.h"
 
 namespace {
@@ -13,9 +14,8 @@ using namespace z80cpm;
 
 TEST(Z80Cpm, SelfTestProgramPrintsExpectedText) {
   const char* path = Z80_CPM_SELFTEST;
-  if (*path == 0) GTEST_SKIP() << "binutils-z80 not installed; CP/M self-test not assembled";
   FILE* f = std::fopen(path, "rb");
-  ASSERT_NE(f, nullptr) << path;
+  if (!f) return testsupport::skipOrFailWhenCi(std::string("CP/M self-test not assembled: ") + path);
   std::vector<uint8_t> data(Z80CPM_MAX_PROGRAM + 1);
   size_t size = std::fread(data.data(), 1, data.size(), f);
   std::fclose(f);
