@@ -32,7 +32,7 @@ constinit Z80MapEntry z80Map[256] = {};
 constinit CartHeader cartHeader = {};
 constinit CartRecord cart = {};
 constinit uint8_t cartRegionCode = CART_REGION_USA;
-constinit uint32_t cartMasterClock = CART_MASTER_CLOCK_NTSC;
+constinit uint32_t cartMasterClock = EMU_MASTER_CLOCK_NTSC_HZ;
 
 // [SECTION] Header and region
 
@@ -110,9 +110,9 @@ void emuDetectRegion(const uint8_t* image, size_t size) {
   if (emuConfig.displayOverride == 1) palFlag = 0;
   else palFlag = ((code & 0x40) || emuConfig.displayOverride == 2) ? 1 : 0;
 
-  if (emuConfig.clockOverride == 1) cartMasterClock = CART_MASTER_CLOCK_NTSC;
-  else if ((code & 0x40) || emuConfig.clockOverride == 2) cartMasterClock = CART_MASTER_CLOCK_PAL;
-  else cartMasterClock = CART_MASTER_CLOCK_NTSC;
+  if (emuConfig.clockOverride == 1) cartMasterClock = EMU_MASTER_CLOCK_NTSC_HZ;
+  else if ((code & 0x40) || emuConfig.clockOverride == 2) cartMasterClock = EMU_MASTER_CLOCK_PAL_HZ;
+  else cartMasterClock = EMU_MASTER_CLOCK_NTSC_HZ;
 }
 
 // [SECTION] Loading

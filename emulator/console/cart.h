@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "emulator/console/emu_clocks.h"
 #include "emulator/m68k/m68k.h"
 
 namespace emu {
@@ -67,11 +68,8 @@ inline constexpr uint8_t CART_REGION_EUROPE = 0xC0;
 inline constexpr uint8_t CART_REGION_JAPAN_NTSC = 0x00;
 inline constexpr uint8_t CART_REGION_JAPAN_PAL = 0x40;
 
-inline constexpr uint32_t CART_MASTER_CLOCK_NTSC = 53693175;  // Hz
-inline constexpr uint32_t CART_MASTER_CLOCK_PAL = 53203424;   // Hz
-
 extern uint8_t cartRegionCode;   // source of the I/O version register
-extern uint32_t cartMasterClock; // Hz
+extern uint32_t cartMasterClock; // Hz: EMU_MASTER_CLOCK_NTSC_HZ or EMU_MASTER_CLOCK_PAL_HZ
 // palFlag (1 on a PAL machine) is declared with the video chip's line timing (vdp.h).
 
 // Both read the image in file order (big-endian words). Bytes at or past `size` read as

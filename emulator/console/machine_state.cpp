@@ -23,17 +23,17 @@ inline uint32_t stateLe32(const uint8_t* p) {
 inline uint32_t stateLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
 void machineRestoreM68k(const uint8_t* p) {
-  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(i, stateLe32(p + STATE_M68K_D + 4 * i));
-  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(8 + i, stateLe32(p + STATE_M68K_A + 4 * i));
-  m68kSetReg(16, stateLe32(p + STATE_M68K_PC));
+  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(M68K_REG_D0 + i, stateLe32(p + STATE_M68K_D + 4 * i));
+  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(M68K_REG_A0 + i, stateLe32(p + STATE_M68K_A + 4 * i));
+  m68kSetReg(M68K_REG_PC, stateLe32(p + STATE_M68K_PC));
   // SR may switch the active stack, so the two stack pointers come after it.
-  m68kSetReg(17, stateLe16(p + STATE_M68K_SR));
-  m68kSetReg(19, stateLe32(p + STATE_M68K_USP));
-  m68kSetReg(20, stateLe32(p + STATE_M68K_SSP));
+  m68kSetReg(M68K_REG_SR, stateLe16(p + STATE_M68K_SR));
+  m68kSetReg(M68K_REG_USP, stateLe32(p + STATE_M68K_USP));
+  m68kSetReg(M68K_REG_SSP, stateLe32(p + STATE_M68K_SSP));
   m68k.cycles = stateLe32(p + STATE_M68K_CYCLES);
-  // Stored as level << 8; bits 0 (STOP) and 1 (halt) of the stop word.
+  // Stored as level << 8; the STOP and halt bits of the stop word.
   m68k.intLevel = stateLe32(p + STATE_M68K_INT_LEVEL) & 0x700;
-  m68k.stopped = stateLe32(p + STATE_M68K_STOPPED) & 3;
+  m68k.stopped = stateLe32(p + STATE_M68K_STOPPED) & (M68K_STOPPED_STOP | M68K_STOPPED_HALT);
 }
 
 } // namespace

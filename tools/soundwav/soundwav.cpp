@@ -65,7 +65,7 @@ bool readScript(const char* path, std::vector<ScriptWrite>& writes) {
     if (!std::strcmp(c, "psg")) dest = -1;
     else if (!std::strncmp(c, "fm", 2) && c[2] >= '0' && c[2] <= '3' && c[3] == '\0') dest = c[2] - '0';
     if (n != 4 || !parseNumber(a, 1000000, frame) ||
-        !parseNumber(b, emu::SOUND_FRAME_CLOCKS_NTSC - 1, time) || dest == -2 ||
+        !parseNumber(b, emu::EMU_FRAME_CLOCKS_NTSC - 1, time) || dest == -2 ||
         !parseNumber(d, 255, value) || frame < lastFrame) {
       std::fprintf(stderr, "soundwav: %s:%d: expected FRAME TIME psg|fm0-3 VALUE in frame order\n",
                    path, lineNo);
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
       else
         emu::fmWrite(w.time, static_cast<uint32_t>(w.dest), w.value);
     }
-    const int32_t n = emu::audioUpdate(buf, emu::AUDIO_HOST_MAX_SAMPLES, emu::SOUND_FRAME_CLOCKS_NTSC);
+    const int32_t n = emu::audioUpdate(buf, emu::AUDIO_HOST_MAX_SAMPLES, emu::EMU_FRAME_CLOCKS_NTSC);
     samples.insert(samples.end(), buf, buf + 2 * n);
   }
   emu::audioShutdown();

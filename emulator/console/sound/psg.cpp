@@ -254,7 +254,7 @@ size_t psgRestoreState(const uint8_t* image, size_t size) {
   if (psg.toneIncrement[3] == 0 || psg.toneIncrement[3] > PSG_MAX_HALF_PERIOD)
     psg.toneIncrement[3] = psgNoiseHalfPeriod();
   // The clock and the edge times count from the frame start.
-  if (psg.clocks > SOUND_FRAME_CLOCKS_PAL) psg.clocks = SOUND_FRAME_CLOCKS_PAL;
+  if (psg.clocks > EMU_FRAME_CLOCKS_PAL) psg.clocks = EMU_FRAME_CLOCKS_PAL;
   const PsgLevel after = psgOutputLevel();
   psgStep(psg.clocks, after.left - before.left, after.right - before.right);
   return PSG_STATE_BYTES;

@@ -32,7 +32,7 @@ size_t soundRestoreState(const uint8_t* section, size_t length) {
   uint32_t clock = r.u32();
   // The FM clock counts from the frame start; beyond the longest frame it would make the
   // next sync render far past the frame's buffer.
-  if (clock > SOUND_FRAME_CLOCKS_PAL) clock = SOUND_FRAME_CLOCKS_PAL;
+  if (clock > EMU_FRAME_CLOCKS_PAL) clock = EMU_FRAME_CLOCKS_PAL;
   fmClock = static_cast<int32_t>(clock);
   fmOutTime = clock;
   fmWritePos = 0;

@@ -380,26 +380,28 @@ class M68kSetReg : public ::testing::TestWithParam<SetRegRow> {};
 TEST_P(M68kSetReg, WritesTheNamedRegister) {
   test::freshCore();
   const SetRegRow& row = GetParam();
-  m68kSetReg(17, row.sr);
+  m68kSetReg(M68K_REG_SR, row.sr);
   m68kSetReg(row.index, 0xCAFEBABE);
   uint32_t got;
-  if (row.index == 16) got = m68k.pc;
-  else if (row.index == 21) got = m68k.ir;
-  else if (row.index <= 7) got = m68k.d[row.index];
-  else if (row.index <= 15) got = m68k.a[row.index - 8];
+  if (row.index == M68K_REG_PC) got = m68k.pc;
+  else if (row.index == M68K_REG_IR) got = m68k.ir;
+  else if (row.index < M68K_REG_A0) got = m68k.d[row.index - M68K_REG_D0];
+  else if (row.index <= M68K_REG_A7) got = m68k.a[row.index - M68K_REG_A0];
   else got = row.slot >= 0 ? (row.slot == 7 ? m68k.a[7] : m68k.sp[row.slot]) : 0;
-  EXPECT_EQ(got, row.index == 21 ? 0xBABEu : 0xCAFEBABEu);
+  EXPECT_EQ(got, row.index == M68K_REG_IR ? 0xBABEu : 0xCAFEBABEu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Indices, M68kSetReg,
-    ::testing::Values(SetRegRow{"D5", 0x2700, 5, nullptr, -1}, SetRegRow{"A6", 0x2700, 14, nullptr, -1},
-                      SetRegRow{"A7", 0x2700, 15, nullptr, -1}, SetRegRow{"Pc", 0x2700, 16, nullptr, -1},
-                      SetRegRow{"Ir", 0x2700, 21, nullptr, -1}, SetRegRow{"SpSupervisor", 0x2700, 18, nullptr, 7},
-                      SetRegRow{"UspInUserModeIsA7", 0x0000, 19, nullptr, 7},
-                      SetRegRow{"UspInSupervisorMode", 0x2700, 19, nullptr, 0},
-                      SetRegRow{"SspInSupervisorModeIsA7", 0x2700, 20, nullptr, 7},
-                      SetRegRow{"SspInUserMode", 0x0000, 20, nullptr, 4}),
+    ::testing::Values(SetRegRow{"D5", 0x2700, M68K_REG_D0 + 5, nullptr, -1},
+                      SetRegRow{"A6", 0x2700, M68K_REG_A0 + 6, nullptr, -1},
+                      SetRegRow{"A7", 0x2700, M68K_REG_A7, nullptr, -1}, SetRegRow{"Pc", 0x2700, M68K_REG_PC, nullptr, -1},
+                      SetRegRow{"Ir", 0x2700, M68K_REG_IR, nullptr, -1},
+                      SetRegRow{"SpSupervisor", 0x2700, M68K_REG_SP, nullptr, 7},
+                      SetRegRow{"UspInUserModeIsA7", 0x0000, M68K_REG_USP, nullptr, 7},
+                      SetRegRow{"UspInSupervisorMode", 0x2700, M68K_REG_USP, nullptr, 0},
+                      SetRegRow{"SspInSupervisorModeIsA7", 0x2700, M68K_REG_SSP, nullptr, 7},
+                      SetRegRow{"SspInUserMode", 0x0000, M68K_REG_SSP, nullptr, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(M68kSetRegSr, SwitchesStacks) {
@@ -407,7 +409,7 @@ TEST(M68kSetRegSr, SwitchesStacks) {
   m68kSetSr(0x2700);
   m68k.a[7] = 0x1000;
   m68k.sp[0] = 0x2000;
-  m68kSetReg(17, 0x0700);
+  m68kSetReg(M68K_REG_SR, 0x0700);
   EXPECT_EQ(m68k.a[7], 0x2000u);
   EXPECT_EQ(m68k.sp[4], 0x1000u);
   EXPECT_EQ(m68kGetSr(), 0x0700u);

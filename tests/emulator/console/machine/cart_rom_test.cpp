@@ -158,7 +158,7 @@ TEST_P(Region, CodeTimingAndVersionRegister) {
   bootMachine(makeRom(0x10000, c.field));
   EXPECT_EQ(cartRegionCode, c.code);
   EXPECT_EQ(palFlag, c.pal);
-  EXPECT_EQ(cartMasterClock, c.pal ? CART_MASTER_CLOCK_PAL : CART_MASTER_CLOCK_NTSC);
+  EXPECT_EQ(cartMasterClock, c.pal ? EMU_MASTER_CLOCK_PAL_HZ : EMU_MASTER_CLOCK_NTSC_HZ);
   enterSlice(0, 1000);
   EXPECT_EQ(m68kReadByte(0xA10001), uint32_t(c.code | 0x20));
   m68kWriteByte(0xA10001, 0x0F);  // the version register ignores writes
@@ -208,12 +208,12 @@ TEST_P(RegionOverride, ReplacesTheHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cart, RegionOverride,
-    ::testing::Values(OverrideCase{"europe", 2, 0, 0, 0xC0, 1, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"japan_pal", 4, 0, 0, 0x40, 1, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"europe_ntsc_display", 2, 1, 0, 0xC0, 0, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"usa_pal_display_ntsc_clock", 0, 2, 1, 0x80, 1, CART_MASTER_CLOCK_NTSC},
-                      OverrideCase{"usa_pal_clock", 0, 0, 2, 0x80, 0, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"out_of_range_ignored", 9, 0, 0, 0x80, 0, CART_MASTER_CLOCK_NTSC}),
+    ::testing::Values(OverrideCase{"europe", 2, 0, 0, 0xC0, 1, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"japan_pal", 4, 0, 0, 0x40, 1, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"europe_ntsc_display", 2, 1, 0, 0xC0, 0, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"usa_pal_display_ntsc_clock", 0, 2, 1, 0x80, 1, EMU_MASTER_CLOCK_NTSC_HZ},
+                      OverrideCase{"usa_pal_clock", 0, 0, 2, 0x80, 0, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"out_of_range_ignored", 9, 0, 0, 0x80, 0, EMU_MASTER_CLOCK_NTSC_HZ}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // [SECTION] Bank registers

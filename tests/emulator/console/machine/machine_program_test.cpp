@@ -21,7 +21,7 @@ TEST(MachineProgram, Z80HandOverThroughTheBusRegisters) {
   m68k.cycles = 0;
   uint32_t t = 0;
   for (int line = 0; line < 262 && !workRam[emuWorkRamByteOffset(0xFF0001)]; ++line) {
-    t += VDP_LINE_CLOCKS;
+    t += EMU_LINE_CLOCKS;
     m68kRun(t);
     z80BusRun(t);
   }

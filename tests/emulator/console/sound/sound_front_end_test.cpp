@@ -191,7 +191,7 @@ TEST_F(FrontEndFake, TrimEmptyQueueRaisesTheRate) {
   runFrames(61, s);
   // 48720 Hz: about 812.5 samples per NTSC frame from the second frame on.
   const double perFrame = static_cast<double>(s.size() / 2 - 801) / 60.0;
-  EXPECT_NEAR(perFrame, 48720.0 * kNtscFrame / SOUND_MASTER_CLOCK_NTSC, 0.05);
+  EXPECT_NEAR(perFrame, 48720.0 * kNtscFrame / EMU_MASTER_CLOCK_NTSC_HZ, 0.05);
 }
 
 // Fault: a missing sample buffer (failed init, after stop) was still written.

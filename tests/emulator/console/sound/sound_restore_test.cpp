@@ -212,7 +212,7 @@ TEST_F(SoundRestore, HugeFmClockIsClampedToTheFrame) {
   Section s = quietTableSection();
   s.u32(kClock, 0x7FFFFFF0);
   ASSERT_EQ(soundRestoreState(s.bytes.data(), s.bytes.size()), SOUND_STATE_BYTES_TABLE);
-  EXPECT_EQ(fmClock, static_cast<int32_t>(SOUND_FRAME_CLOCKS_PAL));
+  EXPECT_EQ(fmClock, static_cast<int32_t>(EMU_FRAME_CLOCKS_PAL));
   std::vector<int16_t> out;
   runFrames(3, out);
   EXPECT_GT(out.size(), 0u);

@@ -226,7 +226,7 @@ TEST_P(DisplaySwitch, BlanksFromTheComputedPixel) {
   vdpRenderLine(line);  // as drawn at the line start
 
   vCounter = static_cast<uint16_t>(line);
-  lineStartClock = (38 + line) * VDP_LINE_CLOCKS;
+  lineStartClock = (38 + line) * EMU_LINE_CLOCKS;
   vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
   vdpWriteReg(1, c.switchOn ? 0x44 : 0x04, lineStartClock + c.clocksIntoLine);
 
@@ -282,7 +282,7 @@ TEST_P(LateEnable, MissedSpriteFetchesLeaveHalfABudget) {
   vdpWriteReg(1, 0x04, 0);
 
   vCounter = 20;
-  lineStartClock = 58 * VDP_LINE_CLOCKS;
+  lineStartClock = 58 * EMU_LINE_CLOCKS;
   vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
   vdpWriteReg(1, 0x44, lineStartClock + c.clocksIntoLine);
   for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(tapped[20][32 * k + 4] == 0x81, k < c.spritesDrawn) << "sprite " << k;

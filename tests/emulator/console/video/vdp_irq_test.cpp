@@ -122,9 +122,9 @@ TEST_F(VdpIrq, CoreTakesVerticalInterruptThroughAcknowledge) {
   source[0x78 >> 1] = 0x0000;  // level 6 autovector -> 0x001000
   source[0x7A >> 1] = 0x1000;
   for (uint32_t i = 0x1000 >> 1; i < 0x3000 >> 1; ++i) source[i] = 0x4E71;  // NOPs
-  m68kSetReg(17, 0x2000);  // supervisor, mask 0
-  m68kSetReg(15, 0xFF8000);
-  m68kSetReg(16, 0x2000);
+  m68kSetReg(M68K_REG_SR, 0x2000);  // supervisor, mask 0
+  m68kSetReg(M68K_REG_A7, 0xFF8000);
+  m68kSetReg(M68K_REG_PC, 0x2000);
   vdp.vIntPending = 0x20;
   vdp.hIntPending = 0x10;
   vdp.status |= VDP_STATUS_VINT;

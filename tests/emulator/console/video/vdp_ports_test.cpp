@@ -68,12 +68,12 @@ TEST_F(VdpPorts, Mode4DropsRegistersAboveTen) {
 TEST_F(VdpPorts, VramWriteSwapsOddAddressesAndAdvances) {
   mode5(false);
   vdpWriteReg(15, 4, 0);
-  command(CD_VRAM_WRITE, 0x0100);
+  command(VDP_CD_VRAM_WRITE, 0x0100);
   vdpDataWrite16(0x1234);
   EXPECT_EQ(vdpVram[0x0100 >> 1], 0x1234);
   EXPECT_EQ(vramByte(0x0100), 0x12);
   EXPECT_EQ(vdp.address, 0x0104);
-  command(CD_VRAM_WRITE, 0x0201);
+  command(VDP_CD_VRAM_WRITE, 0x0201);
   vdpDataWrite16(0x1234);
   EXPECT_EQ(vdpVram[0x0200 >> 1], 0x3412);
 }
@@ -81,10 +81,10 @@ TEST_F(VdpPorts, VramWriteSwapsOddAddressesAndAdvances) {
 TEST_F(VdpPorts, VramWriteMarksTileRowOnceAndOnlyOnChange) {
   mode5(false);
   clearDirty();
-  command(CD_VRAM_WRITE, 0x0104);  // tile 8, row 1
+  command(VDP_CD_VRAM_WRITE, 0x0104);  // tile 8, row 1
   vdpDataWrite16(0x0000);          // unchanged: nothing dirty
   EXPECT_EQ(vdp.dirtyCount, 0);
-  command(CD_VRAM_WRITE, 0x0104);
+  command(VDP_CD_VRAM_WRITE, 0x0104);
   vdpDataWrite16(0x1111);
   vdpDataWrite16(0x2222);  // 0x0106, same row
   vdpDataWrite16(0x3333);  // 0x0108, row 2
@@ -97,10 +97,10 @@ TEST_F(VdpPorts, VramWriteInsideSpriteTableUpdatesSatCache) {
   mode5(true);
   vdpWriteReg(5, 0x7C, 0);  // SAT at 0xF800 with 320 pixels
   EXPECT_EQ(vdp.satBase, 0xF800);
-  command(CD_VRAM_WRITE, 0xF802);
+  command(VDP_CD_VRAM_WRITE, 0xF802);
   vdpDataWrite16(0xBEEF);
   EXPECT_EQ(vdpSatCache[1], 0xBEEF);
-  command(CD_VRAM_WRITE, 0xF7FE);  // just below the table
+  command(VDP_CD_VRAM_WRITE, 0xF7FE);  // just below the table
   vdpDataWrite16(0x1111);
   EXPECT_EQ(vdpSatCache[(0xF7FE & 0x3FF) >> 1], 0);
 }
@@ -114,7 +114,7 @@ class VdpCramPack : public VdpTest, public ::testing::WithParamInterface<ColourC
 
 TEST_P(VdpCramPack, WordPacksToNineBits) {
   mode5(false);
-  command(CD_CRAM_WRITE, 0x0006);
+  command(VDP_CD_CRAM_WRITE, 0x0006);
   vdpDataWrite16(GetParam().word);
   EXPECT_EQ(vdpCram[3], GetParam().colour);
 }
@@ -154,18 +154,18 @@ TEST_P(VdpDataRead, ReturnsMemoryWithOldestFifoBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, VdpDataRead,
-    ::testing::Values(ReadCase{"vram_word", CD_VRAM_READ, 0x0041, 0x5678},
-                      ReadCase{"vram_byte_even_reads_odd_byte", CD_VRAM_BYTE_READ, 0x0040, 0xA578},
-                      ReadCase{"vram_byte_odd_reads_even_byte", CD_VRAM_BYTE_READ, 0x0041, 0xA556},
-                      ReadCase{"cram", CD_CRAM_READ, 0x000A, 0x0EEE | (0xA5A5 & 0xF111)},
-                      ReadCase{"vsram", CD_VSRAM_READ, 0x0006, 0x0456 | 0xA000},
-                      ReadCase{"vsram_beyond_size_reads_entry0", CD_VSRAM_READ, 0x0050, 0x0723 | 0xA000},
-                      ReadCase{"write_code_reads_zero", CD_VRAM_WRITE, 0x0040, 0x0000}),
+    ::testing::Values(ReadCase{"vram_word", VDP_CD_VRAM_READ, 0x0041, 0x5678},
+                      ReadCase{"vram_byte_even_reads_odd_byte", VDP_CD_VRAM_BYTE_READ, 0x0040, 0xA578},
+                      ReadCase{"vram_byte_odd_reads_even_byte", VDP_CD_VRAM_BYTE_READ, 0x0041, 0xA556},
+                      ReadCase{"cram", VDP_CD_CRAM_READ, 0x000A, 0x0EEE | (0xA5A5 & 0xF111)},
+                      ReadCase{"vsram", VDP_CD_VSRAM_READ, 0x0006, 0x0456 | 0xA000},
+                      ReadCase{"vsram_beyond_size_reads_entry0", VDP_CD_VSRAM_READ, 0x0050, 0x0723 | 0xA000},
+                      ReadCase{"write_code_reads_zero", VDP_CD_VRAM_WRITE, 0x0040, 0x0000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VdpPorts, VsramWriteWrapsInsideItsRam) {
   mode5(false);
-  command(CD_VSRAM_WRITE, 0x007E);
+  command(VDP_CD_VSRAM_WRITE, 0x007E);
   vdpDataWrite16(0x0123);
   vdpDataWrite16(0x0456);  // 0x0080 wraps to entry 0
   EXPECT_EQ(vdpVsram[63], 0x0123);
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, VdpWidthChange,
 TEST_F(VdpPorts, WidthChangeBringsFifoUpToDateOnOldTable) {
   mode5(false);
   activeLine(10);
-  command(CD_CRAM_WRITE, 0x0000);
+  command(VDP_CD_CRAM_WRITE, 0x0000);
   m68k.cycles = lineStartClock + 100;
   for (int i = 0; i < 4; ++i) vdpDataWrite16(0x0EEE);
   // By 900 the H32 slots 230, 510 and 810 have drained three of the four entries.
@@ -351,9 +351,9 @@ TEST_P(VdpFirstWord, KeepsUpperCodeBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, VdpFirstWord,
-    ::testing::Values(FirstWordCase{"register_word_after_vsram_write", CD_VSRAM_WRITE, 0x8F02, 0x06, 0x0F02},
-                      FirstWordCase{"first_word_after_cram_read", CD_CRAM_READ, 0x4010, 0x09, 0x0010},
-                      FirstWordCase{"dma_bit_kept", CD_VRAM_WRITE | CD_DMA, 0x0004, 0x20, 0x0004}),
+    ::testing::Values(FirstWordCase{"register_word_after_vsram_write", VDP_CD_VSRAM_WRITE, 0x8F02, 0x06, 0x0F02},
+                      FirstWordCase{"first_word_after_cram_read", VDP_CD_CRAM_READ, 0x4010, 0x09, 0x0010},
+                      FirstWordCase{"dma_bit_kept", VDP_CD_VRAM_WRITE | VDP_CD_DMA, 0x0004, 0x20, 0x0004}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only a bus transfer holds control words back (the 68000 is frozen); during a fill or a
@@ -366,10 +366,10 @@ TEST_P(VdpControlDuringVramDma, ActsAtOnce) {
   activeLine(100);
   if (copy) {
     dmaRegs(1000, 0x0200, 0xC0);
-    command(CD_VRAM_READ | CD_DMA | CD_COPY, 0x4000);
+    command(VDP_CD_VRAM_READ | VDP_CD_DMA | VDP_CD_COPY, 0x4000);
   } else {
     dmaRegs(1000, 0, 0x80);
-    command(CD_VRAM_WRITE | CD_DMA, 0x4000);
+    command(VDP_CD_VRAM_WRITE | VDP_CD_DMA, 0x4000);
     vdpDataWrite16(0x5A00);
   }
   ASSERT_NE(vdp.dmaLength, 0u);
