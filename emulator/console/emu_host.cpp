@@ -8,6 +8,7 @@
 #include "emulator/console/machine.h"
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/video/vdp.h"
+#include "foundation/debug/assert.h"
 
 namespace emu {
 
@@ -85,13 +86,24 @@ void emuRunFrame(int32_t* width, int32_t* height, int32_t* samples) {
 
 uint8_t* emuGetWorkRam() { return workRam; }
 
+namespace {
+
+// A pad slot and button index from the host's code.
+bool hostPadIndexValid(int32_t player, uint32_t button) {
+  const bool valid = player >= 0 && player < EMU_PAD_SLOTS && button < uint32_t(EMU_PAD_BUTTONS);
+  PM_ASSERT(valid && "emuPadPress/emuPadRelease: player must be 0-7 and button 0-7");
+  return valid;
+}
+
+} // namespace
+
 void emuPadPress(int32_t player, uint32_t button) {
-  if (player < 0 || player >= EMU_PAD_SLOTS || button >= uint32_t(EMU_PAD_BUTTONS)) return;
+  if (!hostPadIndexValid(player, button)) return;
   emuPadWords[player] = uint16_t(emuPadWords[player] | emuPadButtonBits[button]);
 }
 
 void emuPadRelease(int32_t player, uint32_t button) {
-  if (player < 0 || player >= EMU_PAD_SLOTS || button >= uint32_t(EMU_PAD_BUTTONS)) return;
+  if (!hostPadIndexValid(player, button)) return;
   emuPadWords[player] = uint16_t(emuPadWords[player] & ~emuPadButtonBits[button]);
 }
 

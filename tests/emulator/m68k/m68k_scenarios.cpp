@@ -5,8 +5,10 @@
 // Still wanted: an interrupt taken by m68kSetSr during a state restore with an odd SSP.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "tests/emulator/assert_counter.h"
 #include "tests/emulator/m68k/m68k_test_bus.h"
 
 namespace emu {
@@ -403,6 +405,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SetRegRow{"SspInSupervisorModeIsA7", 0x2700, M68K_REG_SSP, nullptr, 7},
                       SetRegRow{"SspInUserMode", 0x0000, M68K_REG_SSP, nullptr, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An index no register has is the caller's mistake: it asserts and writes nothing.
+TEST(M68kSetRegIndex, UnknownIndexAssertsAndChangesNothing) {
+  test::freshCore();
+  m68kSetSr(0x2700);
+  const M68kState before = m68k;
+  test::AssertCounter asserts;
+  m68kSetReg(M68K_REG_COUNT, 0xCAFEBABE);
+  m68kSetReg(0xFFFFFFFF, 0xCAFEBABE);
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(2));
+  EXPECT_EQ(std::memcmp(&before, &m68k, sizeof m68k), 0);
+}
 
 TEST(M68kSetRegSr, SwitchesStacks) {
   test::freshCore();

@@ -1,6 +1,7 @@
 // I/O chip and pads: register semantics, the three-button TH patterns, the TH release
 // delay, the six-button sequence and its time-out, and the four-way adapter.
 #include "machine_test_fixture.h"
+#include "tests/emulator/assert_counter.h"
 
 namespace emu::machinetest {
 namespace {
@@ -288,6 +289,16 @@ TEST(PadTh, SixButtonSequenceStopsAtItsEnd) {
       ASSERT_EQ(low, 0x23) << "edge " << edge << ": Up Down 0 0 A Start";
     }
   }
+}
+
+// A slot number from code outside 0-7 is the caller's mistake: it asserts and stays
+// inside the table.
+TEST(PadSlot, SlotOutsideTheTableAsserts) {
+  test::AssertCounter asserts;
+  padReset(8);
+  (void)padRead(15);
+  padLineTick(200);
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(3));
 }
 
 } // namespace

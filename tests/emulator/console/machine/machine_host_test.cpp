@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "emulator/console/video/vdp.h"
+#include "tests/emulator/assert_counter.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
 #include "tests/emulator/console/machine/machine_state_builder.h"
 #include "tests/support/ci_skip.h"
@@ -146,6 +147,7 @@ class MachinePadWords : public ::testing::TestWithParam<PadWordCase> {};
 
 TEST_P(MachinePadWords, PressAndReleaseOneBit) {
   const PadWordCase& c = GetParam();
+  test::AssertCounter asserts;
   std::fill(std::begin(emuPadWords), std::end(emuPadWords), uint16_t(0));
   emuPadPress(c.player, c.button);
   for (int s = 0; s < EMU_PAD_SLOTS; ++s) EXPECT_EQ(emuPadWords[s], s == c.slot ? c.bit : 0) << s;
@@ -153,6 +155,8 @@ TEST_P(MachinePadWords, PressAndReleaseOneBit) {
   emuPadRelease(c.player, c.button);
   for (int s = 0; s < EMU_PAD_SLOTS; ++s) EXPECT_EQ(emuPadWords[s], s == c.slot ? uint16_t(~c.bit) : 0xFFFF) << s;
   std::fill(std::begin(emuPadWords), std::end(emuPadWords), uint16_t(0));
+  // An index outside the table is the host's mistake: both calls assert (and change nothing).
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(c.slot < 0 ? 2 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
