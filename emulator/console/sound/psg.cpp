@@ -10,7 +10,7 @@
 #include "emulator/console/sound/blip_buffer.h"
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/sound_internal.h"
-#include "emulator/console/sound/state_reader.h"
+#include "emulator/console/state_reader.h"
 
 namespace emu {
 

@@ -2,7 +2,7 @@
 // the flag names, the PSG's 124 bytes and the FM clock (all little-endian).
 #include "emulator/console/sound/psg.h"
 #include "emulator/console/sound/sound_internal.h"
-#include "emulator/console/sound/state_reader.h"
+#include "emulator/console/state_reader.h"
 #include "emulator/console/sound/ym2612.h"
 
 namespace emu {

@@ -16,7 +16,7 @@
 #include "emulator/console/sound/ym2612_internal.h"
 
 #include "emulator/console/sound/sound.h"
-#include "emulator/console/sound/state_reader.h"
+#include "emulator/console/state_reader.h"
 
 #include <array>
 #include <cmath>
