@@ -74,6 +74,11 @@ extern uint32_t cartMasterClock; // Hz: EMU_MASTER_CLOCK_NTSC_HZ or EMU_MASTER_C
 
 // Both read the image in file order (big-endian words). Bytes at or past `size` read as
 // 0xFF, so a short image is safe and parses like one padded with 0xFF.
+//
+// Every finding of a bad cartridge image goes through cartImageCorrupt (one breakpoint
+// catches them all): an empty image (refused) and a cartridge-RAM declaration the header
+// gets wrong (repaired, cart_ram.cpp). Returns 0, the loader's "refused" result.
+[[gnu::cold, gnu::noinline]] int32_t cartImageCorrupt(const char* why);
 void emuParseRomHeader(const uint8_t* image, size_t size);
 // Region code, palFlag and master clock from the header's region field and the overrides.
 void emuDetectRegion(const uint8_t* image, size_t size);

@@ -7,6 +7,7 @@
 #include "emulator/console/emu.h"
 #include "emulator/console/machine.h"
 #include "emulator/console/sound/sound.h"
+#include "emulator/console/state_reader.h"
 #include "emulator/console/video/vdp.h"
 #include "foundation/debug/assert.h"
 
@@ -36,7 +37,7 @@ void emuLoadRom(EmuInitArgs* args) {
   emuSetDefaults();
 
   const int32_t used = args->romSize <= 0 ? 0 : std::min(args->romSize, EMU_ROM_MAX_BYTES);
-  if (used <= 0 || cartLoadImage(hostArgs.romData, used) <= 0) return;
+  if (cartLoadImage(hostArgs.romData, used) <= 0) return;
   hostArgs.romSize = used;
   args->romSize = used;
 
@@ -62,10 +63,12 @@ void emuLoadRom(EmuInitArgs* args) {
 }
 
 int32_t emuLoadState(const void* image, uint32_t size) {
-  if (!hostLoaded || !image || size > STATE_MAX_BYTES) return 0;
+  if (!hostLoaded) return 0;
+  if (size > STATE_MAX_BYTES) return int32_t(stateImageCorrupt("image larger than any layout"));
   const auto* bytes = static_cast<const uint8_t*>(image);
   const size_t need = emuStateImageBytes(bytes, size);
-  if (need == 0 || size < need) return 0;
+  if (need == 0) return 0;
+  if (size < need) return int32_t(stateImageCorrupt("image shorter than its layout"));
   return emuRestoreState(bytes, size) > 0 ? 1 : 0;
 }
 

@@ -227,7 +227,7 @@ int32_t psgClampLevel(int32_t v) {
 } // namespace
 
 size_t psgRestoreState(const uint8_t* image, size_t size) {
-  if (!image || size < PSG_STATE_BYTES) return 0;
+  if (!image || size < PSG_STATE_BYTES) return stateImageCorrupt("PSG section too short");
   const PsgLevel before = psgOutputLevel();
   StateReader r{image, PSG_STATE_BYTES};
   psg.clocks = r.u32();

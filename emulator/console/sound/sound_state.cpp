@@ -14,7 +14,7 @@ static_assert(SOUND_STATE_BYTES_TABLE == 3513 && SOUND_STATE_BYTES_CYCLE == 1493
 static_assert(PSG_STATE_BYTES == 124, "PSG layout size");
 
 size_t soundRestoreState(const uint8_t* section, size_t length) {
-  if (!section || length < 1) return 0;
+  if (!section || length < 1) return stateImageCorrupt("sound section missing");
   // The flag, not the installed core, picks the layout and the record that receives it.
   const bool cycleLayout = section[0] != 0;
   const FmCoreKind kind = soundConsoleMode
@@ -22,7 +22,7 @@ size_t soundRestoreState(const uint8_t* section, size_t length) {
                               : (cycleLayout ? FM_CORE_YM2413_CYCLE : FM_CORE_YM2413_TABLE);
   const size_t fmBytes = fmStateBytes[kind];
   const size_t total = 1 + fmBytes + PSG_STATE_BYTES + 4;
-  if (length < total) return 0;
+  if (length < total) return stateImageCorrupt("sound section shorter than its layout");
 
   // A core not built into this program leaves its layout unread (a sized record).
   if (fmCoreOps[kind].restoreState) fmCoreOps[kind].restoreState(section + 1, fmBytes);
