@@ -1,5 +1,6 @@
 // I/O chip and pads: register semantics, the three-button TH patterns, the TH release
 // delay, the six-button sequence and its time-out, and the four-way adapter.
+#include "emulator/console/emu.h"
 #include "machine_test_fixture.h"
 #include "tests/emulator/assert_counter.h"
 
@@ -44,6 +45,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreeButtonCase{"start", kStart, 0x7F, 0x13},
                       ThreeButtonCase{"six_button_bits_invisible", kX | kY | kZ | kMode, 0x7F, 0x33},
                       ThreeButtonCase{"all", 0xFF, 0x40, 0x00}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The host's button order (Up, Down, Left, Right, Start, A, B, C) reaches the pad lines:
+// each button pressed through the host entry pulls its own line low and no other.
+struct HostButtonCase {
+  const char* name;
+  uint32_t button;  // host button index
+  uint8_t thHigh, thLow;
+};
+
+class HostButton : public ::testing::TestWithParam<HostButtonCase> {};
+
+TEST_P(HostButton, PullsItsOwnLine) {
+  const HostButtonCase& c = GetParam();
+  bootMachine(makeRom(0x10000));
+  enterSlice(0, 100000);
+  emuPadPress(0, c.button);
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x40);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thHigh);
+  m68kWriteByte(kDataA, 0x00);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thLow);
+  emuPadRelease(0, c.button);
+  EXPECT_EQ(m68kReadByte(kDataA), 0x33) << "released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, HostButton,
+    ::testing::Values(HostButtonCase{"up", 0, 0x7E, 0x32}, HostButtonCase{"down", 1, 0x7D, 0x31},
+                      HostButtonCase{"left", 2, 0x7B, 0x33}, HostButtonCase{"right", 3, 0x77, 0x33},
+                      HostButtonCase{"start", 4, 0x7F, 0x13}, HostButtonCase{"a", 5, 0x7F, 0x23},
+                      HostButtonCase{"b", 6, 0x6F, 0x33}, HostButtonCase{"c", 7, 0x5F, 0x33}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Io, PortBPadIsSlotFour) {
