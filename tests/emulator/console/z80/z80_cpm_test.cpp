@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/ci_skip.h"
@@ -69,6 +70,28 @@ TEST(Z80Cpm, StringWithoutDollarIsBounded) {
   std::string out;
   ASSERT_EQ(z80CpmRun(p.data(), p.size(), 10000, out), Z80CPM_OK);
   EXPECT_EQ(out.size(), 65536u);  // one pass over memory, then the call returns
+}
+
+// A program that prints without end: the string form keeps at most its bound and stops
+// the program there; a sink that refuses stops it at once.
+TEST(Z80Cpm, EndlessOutputIsBoundedInTheStringForm) {
+  // LD C,9; CALL 5; JR back: 64 KB per call, no '$' anywhere.
+  const std::vector<uint8_t> p = {0x0E, 0x09, 0xCD, 0x05, 0x00, 0x18, 0xF9};
+  std::string out;
+  EXPECT_EQ(z80CpmRun(p.data(), p.size(), 100000000, out), Z80CPM_OUTPUT_STOPPED);
+  EXPECT_LE(out.size(), Z80CPM_MAX_KEPT_OUTPUT);
+  EXPECT_GE(out.size(), Z80CPM_MAX_KEPT_OUTPUT - 65536);
+}
+
+TEST(Z80Cpm, SinkThatRefusesStopsTheProgram) {
+  const std::vector<uint8_t> p = {0x0E, 0x09, 0xCD, 0x05, 0x00, 0x18, 0xF9};
+  size_t calls = 0;
+  auto refuse = [](const char*, size_t, void* context) {
+    ++*static_cast<size_t*>(context);
+    return false;
+  };
+  EXPECT_EQ(z80CpmRun(p.data(), p.size(), 1000, refuse, &calls), Z80CPM_OUTPUT_STOPPED);
+  EXPECT_EQ(calls, 1u);
 }
 
 } // namespace
