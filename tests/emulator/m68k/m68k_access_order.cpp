@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Unlike MOVE.L, ADD.L to -(An) writes the long high word first.
         OrderRow{"AddLongPredecrementHighWordFirst", kAccessOrder + 12, 6,
                  {{kRead16, kDev + 0x1E, 0}, {kRead16, kDev + 0x1C, 0}, {kWrite16, kDev + 0x1C, 0x1122}, {kWrite16, kDev + 0x1E, 0x3344}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 class M68kMemoryPaths : public ::testing::Test {
  protected:
@@ -125,7 +125,7 @@ TEST_P(M68kOddDirectRead, ComposesFromBytes) {
 INSTANTIATE_TEST_SUITE_P(Offsets, M68kOddDirectRead,
                          ::testing::Values(OddRow{"Inside", 0x0101, 0x1500},
                                            OddRow{"BlockEnd", 0x0FFFF, ((0x10001u * 7 + 1) & 0xFF) << 8 | ((0xFFFEu * 7) & 0xFF)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A PC-relative word at an odd address reads the same composed value and never faults.
 TEST_F(M68kMemoryPaths, OddPcRelativeReadDoesNotFault) {
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, M68kByteStep,
                                            StepRow{"ToPredecA6", 0x1D01, 0x4000, 0x4FFF, 0x4000, 0x4FFF},
                                            StepRow{"PostincA7ToPredecA7", 0x1F1F, 0x4000, 0x5000, 0x4000, 0},
                                            StepRow{"SeqToPredecA7", 0x57E7, 0x4000, 0x5000, 0x3FFE, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // An address error from a word write through (An)+ leaves the register stepped.
 TEST_F(M68kMemoryPaths, FaultKeepsPostincrementStep) {
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, M68kHandlerWriteData,
                          ::testing::Values(WriteDataRow{"MoveByte", 0x1080, {kWrite8, 0xA00010, 0x78}},
                                            WriteDataRow{"MoveWord", 0x3080, {kWrite16, 0xA00010, 0x5678}},
                                            WriteDataRow{"MoveLongLowWord", 0x2080, {kWrite16, 0xA00012, 0x5678}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu

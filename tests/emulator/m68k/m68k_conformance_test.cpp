@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileRow{"EXG"}, FileRow{"SWAP"}, FileRow{"EXT.w"}, FileRow{"EXT.l"}, FileRow{"LINK", kConfLinkA7, 326},
         FileRow{"UNLINK"}, FileRow{"CLR.b"}, FileRow{"CLR.w"}, FileRow{"CLR.l"}, FileRow{"TST.b"},
         FileRow{"TST.w"}, FileRow{"TST.l"}, FileRow{"TAS"}),
-    [](const auto& info) {
-      std::string n = info.param.file;
+    [](const auto& row) {
+      std::string n = row.param.file;
       for (char& c : n)
         if (c == '.') c = '_';
       return n;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     le32(0x89ABCDEF) + le32(4) + "name" + le32(100) + le32(0x01234567) +
                                     std::string(84, '\0') + le32(0xFFFFFFFF),
                                 "truncated"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu

@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetRegRow{"UspInSupervisorMode", 0x2700, M68K_REG_USP, nullptr, 0},
                       SetRegRow{"SspInSupervisorModeIsA7", 0x2700, M68K_REG_SSP, nullptr, 7},
                       SetRegRow{"SspInUserMode", 0x0000, M68K_REG_SSP, nullptr, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // An index no register has is the caller's mistake: it asserts and writes nothing.
 TEST(M68kSetRegIndex, UnknownIndexAssertsAndChangesNothing) {
@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, M68kIrqLevel,
                          ::testing::Values(LevelRow{"Plain", 4, 0, 0x400}, LevelRow{"OrAddsBits", 4, 2, 0x600},
                                            LevelRow{"SetAbove7", 0x0F, 0, 0x700}, LevelRow{"Set256", 0x100, 0, 0},
                                            LevelRow{"OrAbove7", 1, 0x12, 0x300}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(M68kIrqLevel, HugeLevelTakesLevelSeven) {
   test::freshCore();
@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaledRow{"TrapEight", {0x4E48}, 0, 0, 0x2700, 266},
                       ScaledRow{"TrapFifteen", {0x4E4F}, 0, 0, 0x2700, 266},
                       ScaledRow{"LineF", {0xF000}, 0, 0, 0x2700, 28}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(M68kScaledTimeIrq, InterruptTimeIsScaled) {
   test::freshCore();

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Z is stored before the write: the extra TST's Z remains although the bit was 1.
         OrderRow{"BsetS_Z_before_write", {0x08D0, 0x0000}, 0, 0x0100, kZ, 0x0100},
         OrderRow{"AbcdMem_flags_before_write", {0xC109}, kX | kC, 0x0900, kZ, 0x1500, kDevice + 0x51}),
-    [](const testing::TestParamInfo<OrderRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OrderRow>& row) { return std::string(row.param.name); });
 
 TEST(StoreOrderRegisters, MovemPredecrementKeepsItsRegisterAfterTheExtraInstruction) {
   busReset();

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"Z80testEmptyFolder", Z80TEST_EXE, {"$DIR/folder"}, 2, "no vector files"},
         BadInputCase{"Z80testCountLetters", Z80TEST_EXE, {"$DIR/folder", "abc"}, 2, "must be a number"},
         BadInputCase{"Z80testCountMinusOne", Z80TEST_EXE, {"$DIR/folder", "-1"}, 2, "must be a number"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The table runs every tool with stdout on /dev/null; these need it elsewhere.
 class ToolOutput : public ToolInput {};

@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"LeadingSpace", " 5", kAll, false, 0}, NumberCase{"TrailingSpace", "5 ", kAll, false, 0},
                       NumberCase{"NulEndsField", std::string("12\0" "9", 4), kAll, false, 0},
                       NumberCase{"BareHexPrefix", "0x", kAll, false, 0}, NumberCase{"HexLetterInDecimal", "1f", kAll, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PadScriptCase{"ReleaseAfterTheLastFrameIsNotReached", "3 0 a press\n9 0 a release\n", "7", 0x20},
                       PadScriptCase{"OtherPadLeavesPad0", "# pad 1 only\n3 1 a press\n", "6", 0x30},
                       PadScriptCase{"SameFramePressAndRelease", "3 0 a press\n3 0 a release\n", "6", 0x30}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct RefuseCase {
   const char* name;
@@ -222,6 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuseCase{"StateIsAFolder", {"$ROM", "--state", "$DIR/folder.bin"}},
                       RefuseCase{"UnwritablePicture", {"$ROM", "--png", "$DIR/no/such/dir/last.png"}},
                       RefuseCase{"UnwritableSound", {"$ROM", "--wav", "$DIR/no/such/dir/sound.wav"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"odd_small_pad", 0xFFFF, 0x00FFFF, kFill, false},
         SizeCase{"tiny_fill_inside_64k", 0x1000, 0x11F000, kFill, false},
         SizeCase{"tiny_first_bytes", 0x1000, 0x0F0123, 0x000123, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cart, WordReadsAreBigEndianAndWritesToRomVanish) {
   bootMachine(makeRom(0x20000));
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionCase{"raw_value_8", "\x08", 0xC0, 1},
                       RegionCase{"blank_field_is_usa", "", 0x80, 0},
                       RegionCase{"only_four_characters_count", "    E", 0x80, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct OverrideCase {
   const char* name;
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverrideCase{"usa_pal_display_ntsc_clock", 0, 2, 1, 0x80, 1, EMU_MASTER_CLOCK_NTSC_HZ},
                       OverrideCase{"usa_pal_clock", 0, 0, 2, 0x80, 0, EMU_MASTER_CLOCK_PAL_HZ},
                       OverrideCase{"out_of_range_ignored", 9, 0, 0, 0x80, 0, EMU_MASTER_CLOCK_NTSC_HZ}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // [SECTION] Bank registers
 
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MapperCase{"bank_masked_to_rom", 0x100000, 0xA130F3, 6, 0x080010, 0x000010},
                       MapperCase{"rotate_by_address", 0x400000, 0xA13001, 0, 0x000010, 0x010010},
                       MapperCase{"rotate_masked_to_rom", 0x100000, 0xA13010, 0, 0x000010, 0x000010}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // [SECTION] State restore
 

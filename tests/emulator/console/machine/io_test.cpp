@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreeButtonCase{"start", kStart, 0x7F, 0x13},
                       ThreeButtonCase{"six_button_bits_invisible", kX | kY | kZ | kMode, 0x7F, 0x33},
                       ThreeButtonCase{"all", 0xFF, 0x40, 0x00}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The host's button order (Up, Down, Left, Right, Start, A, B, C) reaches the pad lines:
 // each button pressed through the host entry pulls its own line low and no other.
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostButtonCase{"left", 2, 0x7B, 0x33}, HostButtonCase{"right", 3, 0x77, 0x33},
                       HostButtonCase{"start", 4, 0x7F, 0x13}, HostButtonCase{"a", 5, 0x7F, 0x23},
                       HostButtonCase{"b", 6, 0x6F, 0x33}, HostButtonCase{"c", 7, 0x5F, 0x33}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Io, PortBPadIsSlotFour) {
   bootMachine(makeRom(0x10000));
@@ -111,7 +111,7 @@ TEST_P(ThRelease, InputThReadsLowFor172Clocks) {
 INSTANTIATE_TEST_SUITE_P(Io, ThRelease,
                          ::testing::Values(ReleaseCase{"at_once", 0, 0x63}, ReleaseCase{"last_low_clock", 171, 0x63},
                                            ReleaseCase{"risen", 172, 0x6F}, ReleaseCase{"long_after", 5000, 0x6F}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Io, ThReleaseDelayIsRebasedAtFrameEnd) {
   bootMachine(makeRom(0x10000));
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TapCase{"no_pad_selected", 0x7F, 0x4C, 4, 0x7C},
                       TapCase{"low_bits_not_driven_low", 0x7F, 0x2D, 0, 0x7E},
                       TapCase{"low_bits_inputs", 0x7C, 0x2C, 0, 0x7E}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Io, RegisterWriteRules) {
   bootMachine(makeRom(0x10000, "E"));
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Io, TapSelect,
                                            // Bits 4-6 come from the data register whatever
                                            // their direction.
                                            TapSelectCase{"only_low_bits_outputs", 0x03, 0x3C, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // TH rules.
 

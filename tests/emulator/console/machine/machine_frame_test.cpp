@@ -65,7 +65,7 @@ TEST_P(MachineRegion, FramesHaveTheirLengthAndSampleCount) {
 INSTANTIATE_TEST_SUITE_P(Regions, MachineRegion,
                          ::testing::Values(RegionCase{"U", 262, 784182 + 280, 784170, 801},
                                            RegionCase{"E", 313, 866264 + 280, 866250, 966}),
-                         [](const auto& info) { return std::string(info.param.lines == 262 ? "Ntsc" : "Pal"); });
+                         [](const auto& row) { return std::string(row.param.lines == 262 ? "Ntsc" : "Pal"); });
 
 TEST_F(MachineRun, BootSignatureAndInterruptCounts) {
   MACHINE_LOAD_OR_SKIP("machine_boot.bin");

@@ -58,7 +58,7 @@ TEST_P(MachineStateStacks, RestoresRamsRegistersAndStacks) {
 INSTANTIATE_TEST_SUITE_P(Modes, MachineStateStacks,
                          ::testing::Values(StackCase{0x2700, 0x00FFFE00, 0x00FFF000, 0},
                                            StackCase{0x0000, 0x00FFF000, 0x00FFFE00, 4}),
-                         [](const auto& info) { return std::string(info.param.sr ? "Supervisor" : "User"); });
+                         [](const auto& row) { return std::string(row.param.sr ? "Supervisor" : "User"); });
 
 TEST_F(MachineState, SupervisorImageRunsOnFromItsPc) {
   StateImageBuilder b;
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"TooLong", false, int64_t(STATE_MAX_BYTES - STATE_IMAGE_BYTES_TABLE) + 1, false, false},
                       RejectCase{"CycleLayoutExact", true, 0, false, true},
                       RejectCase{"CycleLayoutOneShort", true, -1, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MachineStateUnloaded, RefusedBeforeAnyRom) {
   emuLoadRom(nullptr);
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // in the 1 MB image).
                       PageCase{"RamBlockBackToRom", 0x20, 0x28, Page::Rom, 0x080000},
                       PageCase{"RamAtBlock30", 0x30, 0xFF, Page::Ram, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct BusCase {
   uint8_t state;
@@ -299,7 +299,7 @@ TEST_P(MachineStateBus, OnlyAReleasedFreeZ80Runs) {
 INSTANTIATE_TEST_SUITE_P(States, MachineStateBus,
                          ::testing::Values(BusCase{0, false, false}, BusCase{1, true, false}, BusCase{2, false, false},
                                            BusCase{3, false, true}),
-                         [](const auto& info) { return "State" + std::to_string(info.param.state); });
+                         [](const auto& row) { return "State" + std::to_string(row.param.state); });
 
 // The machine continues from the image's counters, not from the reset's start clock.
 TEST_F(MachineRun, RestoredCountersStandAsStored) {

@@ -154,7 +154,7 @@ const BusCase kBusCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Map, BusDecode, ::testing::ValuesIn(kBusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MapLockup, ForcedDtackGivesOpenBusInsteadOfLockup) {
   for (const BusCase& c : kBusCases) {
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](uint32_t) { return uint32_t(vdpVram[0] == 0xABAB); }},
                       VdpByteCase{"data_write_mirror", true, 0xC00002, 0xCD,
                                   [](uint32_t) { return uint32_t(vdpVram[0] == 0xCDCD); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace emu::machinetest

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BankCase{"all_ones", {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0xFF8000},
                       BankCase{"older_bits_shift_out", {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
                       BankCase{"only_bit_0_counts", {3, 2, 0, 0, 0, 0, 0, 0, 0}, 0x008000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Bus, BankedReadReachesTheRomByteAndCosts45Clocks) {
   // The 68000 loads the bank through 0xA06000 while it holds the bus.
@@ -210,7 +210,7 @@ TEST_P(Z80SelfStop, SliceEndsAtTheWrite) {
 INSTANTIATE_TEST_SUITE_P(Z80Bus, Z80SelfStop,
                          ::testing::Values(SelfStopCase{"requests_its_own_bus", 0x9100, 1, 3},
                                            SelfStopCase{"holds_its_own_reset", 0x9200, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Bus, SelfRequestedBusIsGrantedToThe68000UntilReleased) {
   startZ80();
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"vdp_hv_write_locks", true, 0xC00008, true},
                       WindowCase{"block_a0_read_locks", false, 0xA00000, true},
                       WindowCase{"block_80_write_locks", true, 0x800000, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Bus, ForcedDtackKeepsTheZ80Running) {
   emuConfig.forceDtack = 1;
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
         // write 0x8181.
         Z80WindowEffectCase{"vdp_control_byte_both_halves", true, 0xC00005, 0x81, false,
                             [] { return uint32_t(vdp.reg[1] == 0x81); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Z80 bus registers.
 

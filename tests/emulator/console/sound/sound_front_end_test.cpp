@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SyncCase{"past", -1, 0}, SyncCase{"same", 0, 0}, SyncCase{"one", 1, 1},
                       SyncCase{"exact", 1008, 1}, SyncCase{"justOver", 1009, 2},
                       SyncCase{"tenExact", 10080, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrontEndFake, NtscFrameMixes889SamplesAndCarries72Clocks) {
   int16_t out[2 * AUDIO_HOST_MAX_SAMPLES];
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleCase{"clockAheadOfTheOutput", kNtscFrame, 0, true},
                       // No FM core selected: nothing ever renders.
                       StaleCase{"noCore", 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrontEndFake, PreampScalesTheMixedLevel) {
   emuConfig.filter = 0;
@@ -284,7 +284,7 @@ TEST_P(FrontEndQuality, FastAndAccurateStepsGiveTheSameLevels) {
 INSTANTIATE_TEST_SUITE_P(Steps, FrontEndQuality,
                          ::testing::Values(QualityCase{"accurate", 1, 1}, QualityCase{"fastFm", 0, 1},
                                            QualityCase{"fastPsg", 1, 0}, QualityCase{"fast", 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The YM2612 table-core callbacks: the busy window and the port decoding of variant 0.
 class FrontEndYm2612 : public soundtest::SoundTest {};
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BusyCase{"v1After1000", 1, 0, 1000, true},
                       BusyCase{"v0OffGrid", 0, 1, 1385, true},  // next boundary 42 + 1344
                       BusyCase{"v2Never", 2, 0, 10, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrontEndYm2612, AddressWritesDoNotSetBusy) {
   fmWrite(0, 0, 0x30);

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, SoundRestoreSizes,
     ::testing::Values(SizeCase{"consoleTable", 0x80, 0, 3513}, SizeCase{"consoleCycle", 0x80, 1, 1493},
                       SizeCase{"eightBitTable", 0x00, 0, 6113}, SizeCase{"eightBitCycle", 0x20, 7, 669}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SoundRestore, NullOrEmptySectionIsRejected) {
   uint8_t b = 0;

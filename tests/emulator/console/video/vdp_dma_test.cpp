@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // rate. The blanking formula used here went negative and wrapped.
                       RateCase{"h40_vram_display_off", true, false, VDP_CD_VRAM_WRITE, 102},
                       RateCase{"h32_cram_display_off", false, false, VDP_CD_CRAM_WRITE, 166}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpDma, StartedMidLineGetsTheRestOfTheLine) {
   mode5(true);
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IoSourceCase{"z80_area_not_granted_reads_work_ram", 0xA00010, 0, 0xC008},
                       IoSourceCase{"io_register", 0xA10006, 0, 0x4343},
                       IoSourceCase{"above_io_reads_work_ram", 0xA11100, 0, 0xC000 | (0x1100 >> 1)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpDma, ControlWordDuringBusTransferWaitsForItsEnd) {
   mode5(true);
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VramDmaRateCase{"h40_fill_display_off", true, false, false, 204},
                       VramDmaRateCase{"h40_copy_display_off", true, false, true, 102},
                       VramDmaRateCase{"h32_copy_display_off", false, false, true, 83}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Completion and fill targets.
 
@@ -392,7 +392,7 @@ TEST_P(VdpDmaEnd, LengthClearedSourceAdvanced) {
 INSTANTIATE_TEST_SUITE_P(Kinds, VdpDmaEnd,
                          ::testing::Values(DmaEndCase{"bus", DmaKind::Bus}, DmaEndCase{"fill", DmaKind::Fill},
                                            DmaEndCase{"copy", DmaKind::Copy}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 using VdpFillTarget = VdpTest;
 

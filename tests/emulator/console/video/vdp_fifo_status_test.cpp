@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         FifoCase{"h40_cram_mid", true, VDP_CD_CRAM_WRITE, 900, 948},
         // Past the line's last slot the wait runs into the next line's slots.
         FifoCase{"h32_vram_line_end", false, VDP_CD_VRAM_WRITE, 3360, 3650}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpFifo, DrainsAtSlotsAndReportsEmpty) {
   mode5(true);
@@ -82,7 +82,7 @@ TEST_P(VdpFifoFree, NoWaitOutsideActiveDisplay) {
 INSTANTIATE_TEST_SUITE_P(States, VdpFifoFree,
                          ::testing::Values(FreeWriteCase{"vblank", true, true},
                                            FreeWriteCase{"display_off", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A 68000 that has run past every slot of the table (a late line start) used to index past
 // the slot table and be moved back to an earlier slot time.
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ComposedCase{"vint_flag_not_before_788", true, 787, true, 0, VDP_STATUS_VINT, false},
                       ComposedCase{"vint_flag_not_once_z80_line_high", true, 900, true, 1, VDP_STATUS_VINT, false},
                       ComposedCase{"vint_flag_not_on_other_lines", false, 900, true, 0, VDP_STATUS_VINT, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpStatus, DmaBusyClearsAtEndClockOnceLengthIsZero) {
   mode5(false);
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         HvCase{"past_line_end_reads_next_line", false, false, false, false, false, 5, 3420, 0x0685},
         HvCase{"interlace_bit8_into_bit0", false, true, true, true, false, 0x102, 0, 0x0385},
         HvCase{"double_interlace_doubles", false, true, true, true, true, 0x82, 0, 0x0585}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpHvCounter, LatchHoldsValueUntilReleased) {
   mode5(false);

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegLineCase{"vint_disabled_falls_to_hint", 0x10, 0x64, 1, 0x44, true, true, {{false, 4}}},
         RegLineCase{"vint_disabled_no_hint", 0x00, 0x64, 1, 0x44, true, true, {{false, 0}}},
         RegLineCase{"vint_enable_not_pending_silent", 0x00, 0x44, 1, 0x64, false, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu::vdptest
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // horizontal one is cleared.
                       AckCase{"disabled_vertical_clears_horizontal", true, false, true, true, 0, true, false},
                       AckCase{"horizontal_alone", false, true, true, true, 0, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu::vdptest

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"vram_read", 0x0123, 0x0001, 0x4123, 0x00},
                       CommandCase{"cram_read", 0x0004, 0x0020, 0x0004, 0x08},
                       CommandCase{"dma_vram", 0x4000, 0x0080, 0x0000, 0x21}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, Mode4ExpectsNoSecondWord) {
   vdpWriteControl(0x4002);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"vsram", VDP_CD_VSRAM_READ, 0x0006, 0x0456 | 0xA000},
                       ReadCase{"vsram_beyond_size_reads_entry0", VDP_CD_VSRAM_READ, 0x0050, 0x0723 | 0xA000},
                       ReadCase{"write_code_reads_zero", VDP_CD_VRAM_WRITE, 0x0040, 0x0000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, VsramWriteWrapsInsideItsRam) {
   mode5(false);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegCase{"sat_256", 5, 0x7F, &VdpState::satBase, 0xFE00},
                       RegCase{"hscroll", 13, 0x3F, &VdpState::hscrollBase, 0xFC00},
                       RegCase{"plane_size", 16, 0x11, &VdpState::rowMask, 0x1FF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, WidthSwitchRederivesMasksAndBases) {
   mode5(false);
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, VdpWidthChange,
                          ::testing::Values(WidthCase{"blank_line", 230, true}, WidthCase{"line0", 0, true},
                                            WidthCase{"line1", 1, true}, WidthCase{"line2", 2, false},
                                            WidthCase{"line150", 150, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, WidthChangeBringsFifoUpToDateOnOldTable) {
   mode5(false);
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirstWordCase{"register_word_after_vsram_write", VDP_CD_VSRAM_WRITE, 0x8F02, 0x06, 0x0F02},
                       FirstWordCase{"first_word_after_cram_read", VDP_CD_CRAM_READ, 0x4010, 0x09, 0x0010},
                       FirstWordCase{"dma_bit_kept", VDP_CD_VRAM_WRITE | VDP_CD_DMA, 0x0004, 0x20, 0x0004}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Only a bus transfer holds control words back (the 68000 is frozen); during a fill or a
 // copy the CPU runs and its commands act at once.
@@ -379,7 +379,7 @@ TEST_P(VdpControlDuringVramDma, ActsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VdpControlDuringVramDma, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "copy" : "fill"); });
+                         [](const auto& row) { return std::string(row.param ? "copy" : "fill"); });
 
 }  // namespace
 }  // namespace emu::vdptest

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Z80Conformance,
                          ::testing::Values(Group{"Base", ""}, Group{"Cb", "cb "}, Group{"Dd", "dd "},
                                            Group{"Ed", "ed "}, Group{"Fd", "fd "}, Group{"DdCb", "dd cb"},
                                            Group{"FdCb", "fd cb"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Z80ConformanceInput, DamagedFileGivesErrorNotCrash) {
   std::string dir = testsupport::makeScratchDir("z80conf");

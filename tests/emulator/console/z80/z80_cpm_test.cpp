@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"Function2", {0x1E, 'x', 0x0E, 0x02, 0xCD, 0x05, 0x00, 0xC3, 0, 0}, 10, Z80CPM_OK, "x"},
                       // LD C,77; CALL 5; RET: unknown functions return at once
                       BadCase{"UnknownFunction", {0x0E, 77, 0xCD, 0x05, 0x00, 0xC9}, 6, Z80CPM_OK, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Z80Cpm, StringWithoutDollarIsBounded) {
   // LD DE,0x0200; LD C,9; CALL 5; RET with memory from 0x0200 holding no '$' at all.
