@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "emulator/console/video/vdp.h"
+#include "tests/emulator/assert_counter.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
 #include "tests/support/ci_skip.h"
 
@@ -39,6 +40,7 @@ TEST_P(MachinePads, PressInTheHookShowsInTheSameFrame) {
   EXPECT_EQ(ramWord(0xFF000A) & 0x30, 0x30);
   padScript = {GetParam().player, GetParam().button, true};
   emuSetInputCallback(padHook);
+  test::AssertCounter asserts;
   frameRun();
   EXPECT_EQ(ramWord(0xFF0008) & 0x3F, GetParam().thHigh);
   EXPECT_EQ(ramWord(0xFF000A) & 0x30, GetParam().thLow);
@@ -46,6 +48,10 @@ TEST_P(MachinePads, PressInTheHookShowsInTheSameFrame) {
   frameRun();
   EXPECT_EQ(ramWord(0xFF0008) & 0x3F, 0x3F);
   EXPECT_EQ(ramWord(0xFF000A) & 0x30, 0x30);
+  // A pad or button outside the table is the host's mistake: the press and the release
+  // each assert, and change nothing.
+  const bool outside = GetParam().player < 0 || GetParam().player >= EMU_PAD_SLOTS || GetParam().button >= 8;
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(outside ? 2 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 
 #include "emulator/console/sound/blip_buffer_internal.h"
 #include "emulator/console/sound/ym2612.h"
+#include "tests/emulator/assert_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,9 @@ TEST_F(FrontEndFake, NoBufferIsSafeAndGivesNoSamples) {
   EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 0);
   EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 0);
   audioReset();
+  emu::test::AssertCounter asserts;
   EXPECT_EQ(audioInit(0, 0.0), -1);  // a buffer of 0 samples cannot be made
+  EXPECT_EQ(asserts.hits(), emu::test::AssertCounter::expected(1)) << "a rate of 0 is the caller's mistake";
   EXPECT_EQ(audioBlip, nullptr);
   EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 0);
 }
