@@ -3,8 +3,8 @@
 // of a machine-state image.
 //
 // Times are master clocks from the start of the current frame (emu_clocks.h): 3420 per scan
-// line, 7 per 68000 cycle, 15 per Z80 T-state. A frame starts at the first line of vertical blanking
-// and both processor counters are rebased by the frame length at its end.
+// line, 7 per 68000 cycle, 15 per Z80 T-state. A frame starts at the first line of vertical
+// blanking and both processor counters are rebased by the frame length at its end.
 //
 // [SECTION] Frame timing
 // [SECTION] Set-up and resets

@@ -88,12 +88,14 @@ inline constexpr uint32_t M68K_VECTOR_AUTOVECTOR = 24;  // + level
 inline constexpr uint32_t M68K_VECTOR_TRAP = 32;        // + n for TRAP #n
 inline constexpr uint32_t M68K_VECTORS = 256;
 
-// Whole times of the exceptions whose total does not depend on the instruction, master
-// clocks (the exception-time table agrees; m68k_timing.cpp checks it).
+// Exception times, master clocks (the exception-time table agrees; m68k_timing.cpp checks
+// it). The traps that take the place of an instruction (address error, ILLEGAL and the
+// privilege violation, line A and line F) take these in all, the instruction's table time
+// included; the reset and an interrupt add theirs.
 inline constexpr uint32_t M68K_CLOCKS_RESET = 280;
-inline constexpr uint32_t M68K_CLOCKS_ADDRESS_ERROR = 350;  // minus the instruction's table time
-inline constexpr uint32_t M68K_CLOCKS_ILLEGAL = 238;        // ILLEGAL and privilege violation
-inline constexpr uint32_t M68K_CLOCKS_LINE_TRAP = 28;       // line A and line F
+inline constexpr uint32_t M68K_CLOCKS_ADDRESS_ERROR = 350;
+inline constexpr uint32_t M68K_CLOCKS_ILLEGAL = 238;    // ILLEGAL and privilege violation
+inline constexpr uint32_t M68K_CLOCKS_LINE_TRAP = 28;   // line A and line F
 inline constexpr uint32_t M68K_CLOCKS_INTERRUPT = 378;
 
 // Set to 1 while m68kSetIrqDelayed executes its extra instruction.

@@ -149,7 +149,8 @@ void vdpRenderSelect() {
     return;
   }
   const bool doubleInterlace = vdp.doubleInterlace != 0;
-  const bool twoCellScroll = (vdp.reg[VDP_REG_MODE3] & VDP_R11_VSCROLL_COLUMNS) != 0;  // no plane renderer for per-column scroll
+  // No plane renderer for per-column vertical scroll.
+  const bool twoCellScroll = (vdp.reg[VDP_REG_MODE3] & VDP_R11_VSCROLL_COLUMNS) != 0;
   const bool shadowHighlight = (vdp.reg[VDP_REG_MODE4] & VDP_R12_SHADOW_HIGHLIGHT) != 0;
   vdpRenderSlots.patternCache = vdpUpdatePatternCache;
   vdpRenderSlots.spriteParse = vdpParseSprites;
@@ -297,7 +298,8 @@ void vdpRenderPlanes(uint32_t line) {
     if (w.enabled && wRight > w.left) vdpDrawWindow(planeA, line, w.left, wRight, width);
   }
 
-  const uint8_t* merge = (vdp.reg[VDP_REG_MODE4] & VDP_R12_SHADOW_HIGHLIGHT) ? vdpPlaneMergeShadow.data() : vdpPlaneMerge.data();
+  const uint8_t* merge =
+      (vdp.reg[VDP_REG_MODE4] & VDP_R12_SHADOW_HIGHLIGHT) ? vdpPlaneMergeShadow.data() : vdpPlaneMerge.data();
   // Eight pixels per step through registers: the table reads do not wait on the stores.
   for (uint32_t x = 0; x < width; x += 8) {
     uint64_t b, a, out = 0;
@@ -444,7 +446,8 @@ void vdpRenderLine(uint32_t line) {
   vdpRenderSlots.sprites(line);
 
   const uint32_t width = vdpRenderWidth();
-  if (vdp.reg[VDP_REG_MODE1] & VDP_R0_LEFT_BLANK) std::memset(vdpActivePixels(0), VDP_PIXEL_BLANK, std::min<uint32_t>(8, width));
+  if (vdp.reg[VDP_REG_MODE1] & VDP_R0_LEFT_BLANK)
+    std::memset(vdpActivePixels(0), VDP_PIXEL_BLANK, std::min<uint32_t>(8, width));
 
   if (static_cast<int64_t>(line) < static_cast<int64_t>(emuBitmap.viewHeight) - 1) vdpRenderSlots.spriteParse(line);
 
