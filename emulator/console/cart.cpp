@@ -15,6 +15,7 @@
 #include "emulator/console/emu_config.h"
 #include "emulator/console/io.h"
 #include "emulator/console/mem_map.h"
+#include "emulator/console/state_reader.h"
 #include "emulator/console/video/vdp.h"
 #include "emulator/console/z80/z80.h"
 #include "emulator/console/z80_bus.h"
@@ -32,7 +33,7 @@ constinit Z80MapEntry z80Map[256] = {};
 constinit CartHeader cartHeader = {};
 constinit CartRecord cart = {};
 constinit uint8_t cartRegionCode = CART_REGION_USA;
-constinit uint32_t cartMasterClock = CART_MASTER_CLOCK_NTSC;
+constinit uint32_t cartMasterClock = EMU_MASTER_CLOCK_NTSC_HZ;
 
 // [SECTION] Header and region
 
@@ -110,9 +111,9 @@ void emuDetectRegion(const uint8_t* image, size_t size) {
   if (emuConfig.displayOverride == 1) palFlag = 0;
   else palFlag = ((code & 0x40) || emuConfig.displayOverride == 2) ? 1 : 0;
 
-  if (emuConfig.clockOverride == 1) cartMasterClock = CART_MASTER_CLOCK_NTSC;
-  else if ((code & 0x40) || emuConfig.clockOverride == 2) cartMasterClock = CART_MASTER_CLOCK_PAL;
-  else cartMasterClock = CART_MASTER_CLOCK_NTSC;
+  if (emuConfig.clockOverride == 1) cartMasterClock = EMU_MASTER_CLOCK_NTSC_HZ;
+  else if ((code & 0x40) || emuConfig.clockOverride == 2) cartMasterClock = EMU_MASTER_CLOCK_PAL_HZ;
+  else cartMasterClock = EMU_MASTER_CLOCK_NTSC_HZ;
 }
 
 // [SECTION] Loading
@@ -137,8 +138,10 @@ void cartFillPastRom() {
 
 } // namespace
 
+int32_t cartImageCorrupt(const char*) { return 0; }
+
 int32_t cartLoadImage(const void* data, int32_t size) {
-  if (!data || size <= 0) return 0;
+  if (!data || size <= 0) return cartImageCorrupt("no image or an empty one");
   uint32_t n = std::min(uint32_t(size), CART_BUFFER_BYTES);
   std::memcpy(cartBuffer, data, n);
   // An odd image keeps its last byte: it becomes the high byte of a word padded with 0xFF
@@ -252,9 +255,10 @@ void cartMapperWrite(uint32_t address, uint32_t data) {
 // [SECTION] State restore
 
 size_t cartRestoreState(const uint8_t* section, size_t size) {
-  if (!section || size < CART_STATE_BYTES) return 0;
+  if (!section || size < CART_STATE_BYTES) return stateImageCorrupt("cartridge section too short");
+  StateReader r{section, CART_STATE_BYTES};
   for (uint32_t b = 0; b < 0x40; ++b) {
-    const uint8_t v = section[b];
+    const uint8_t v = r.u8();
     // A cartridge without RAM (none declared, or a ROM above 8 MB) keeps ROM there.
     if (v == 0xFF && sram.buffer) {
       cartMapSram(b, false);
@@ -263,7 +267,7 @@ size_t cartRestoreState(const uint8_t* section, size_t size) {
     if (sram.buffer && m68kMemoryMap[b].base == sram.buffer) cartSetRomBlock(b, nullptr);
     m68kMemoryMap[b].base = cartRomBase(uint32_t(v) << 16);
   }
-  std::memcpy(cart.regs, section + 0x40, 4);
+  r.bytes(cart.regs, sizeof cart.regs);
   return CART_STATE_BYTES;
 }
 

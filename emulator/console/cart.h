@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "emulator/console/emu_clocks.h"
 #include "emulator/m68k/m68k.h"
 
 namespace emu {
@@ -67,15 +68,17 @@ inline constexpr uint8_t CART_REGION_EUROPE = 0xC0;
 inline constexpr uint8_t CART_REGION_JAPAN_NTSC = 0x00;
 inline constexpr uint8_t CART_REGION_JAPAN_PAL = 0x40;
 
-inline constexpr uint32_t CART_MASTER_CLOCK_NTSC = 53693175;  // Hz
-inline constexpr uint32_t CART_MASTER_CLOCK_PAL = 53203424;   // Hz
-
 extern uint8_t cartRegionCode;   // source of the I/O version register
-extern uint32_t cartMasterClock; // Hz
+extern uint32_t cartMasterClock; // Hz: EMU_MASTER_CLOCK_NTSC_HZ or EMU_MASTER_CLOCK_PAL_HZ
 // palFlag (1 on a PAL machine) is declared with the video chip's line timing (vdp.h).
 
 // Both read the image in file order (big-endian words). Bytes at or past `size` read as
 // 0xFF, so a short image is safe and parses like one padded with 0xFF.
+//
+// Every finding of a bad cartridge image goes through cartImageCorrupt (one breakpoint
+// catches them all): an empty image (refused) and a cartridge-RAM declaration the header
+// gets wrong (repaired, cart_ram.cpp). Returns 0, the loader's "refused" result.
+[[gnu::cold, gnu::noinline]] int32_t cartImageCorrupt(const char* why);
 void emuParseRomHeader(const uint8_t* image, size_t size);
 // Region code, palFlag and master clock from the header's region field and the overrides.
 void emuDetectRegion(const uint8_t* image, size_t size);

@@ -36,7 +36,10 @@ void sramInit() {
       sram.on = 0;
       return;
     }
-    if (sram.start > sram.end || sram.end - sram.start >= SRAM_BYTES) sram.end = sram.start + 0xFFFF;
+    if (sram.start > sram.end || sram.end - sram.start >= SRAM_BYTES) {
+      cartImageCorrupt("cartridge RAM range inverted or above 64 KB");
+      sram.end = sram.start + 0xFFFF;
+    }
   } else if (romSize <= 0x200000) {
     // Small ROMs are assumed to have RAM behind them at 2 MB.
     sram.on = 1;

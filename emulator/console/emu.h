@@ -38,7 +38,7 @@ void emuRunFrame(int32_t* width, int32_t* height, int32_t* samples);
 // The 65536-byte work RAM (host-order words; emulated byte A at (A & 0xFFFF) ^ 1).
 uint8_t* emuGetWorkRam();
 // Sets or clears a button of a pad slot: player 0-7, button 0-7 (Up, Down, Left, Right,
-// Start, A, B, C). Anything else is ignored.
+// Start, A, B, C). Anything else is a caller's mistake: it asserts and is ignored.
 void emuPadPress(int32_t player, uint32_t button);
 void emuPadRelease(int32_t player, uint32_t button);
 // Host output-queue fill, 0 empty .. 1 full (clamped; NaN counts as half full): the output

@@ -29,7 +29,10 @@ inline constexpr int32_t EMU_BITMAP_WIDTH = 320;
 inline constexpr int32_t EMU_BITMAP_HEIGHT = 240;
 inline constexpr int32_t EMU_BITMAP_PITCH = 1280; // bytes per row
 inline constexpr uint32_t EMU_FRAME_BUFFER_BYTES = 240u * 1280u;
-inline constexpr int32_t EMU_ROM_MAX_BYTES = 33554432;
+inline constexpr int32_t EMU_ROM_MAX_BYTES = 33554432;  // 32 MB
+static_assert(EMU_BITMAP_PITCH == EMU_BITMAP_WIDTH * 4 &&
+                  EMU_FRAME_BUFFER_BYTES == uint32_t(EMU_BITMAP_HEIGHT) * uint32_t(EMU_BITMAP_PITCH),
+              "the frame buffer holds 320 x 240 pixels of 4 bytes");
 
 // Bits of EmuBitmap::changed.
 inline constexpr uint32_t EMU_BITMAP_SIZE_CHANGED = 1;    // not yet reported to the host
@@ -83,6 +86,8 @@ struct EmuConfig {
   uint8_t lockOnType;       // 0 (3 would map a second cartridge)
   uint8_t overscan;         // 0: bit 0 border lines, bit 1 border columns
   uint8_t padKinds[8];      // 3 each: 0 three-button, 1 six-button, 3 by cartridge header
+
+  bool operator==(const EmuConfig&) const = default;
 };
 
 // This system's values (the record also starts with them, before the first load).
@@ -117,6 +122,9 @@ extern uint16_t emuPadWords[EMU_PAD_SLOTS];
 // Host button index (Up, Down, Left, Right, Start, A, B, C) to pad-word bit.
 inline constexpr uint16_t emuPadButtonBits[EMU_PAD_BUTTONS] = {0x01, 0x02, 0x04, 0x08,
                                                                0x80, 0x40, 0x10, 0x20};
+static_assert((emuPadButtonBits[0] | emuPadButtonBits[1] | emuPadButtonBits[2] | emuPadButtonBits[3] |
+               emuPadButtonBits[4] | emuPadButtonBits[5] | emuPadButtonBits[6] | emuPadButtonBits[7]) == 0xFF,
+              "each host button has a pad-word bit of its own");
 
 // [SECTION] Work RAM layout as the host sees it
 

@@ -7,7 +7,9 @@
 #include "emulator/console/emu.h"
 #include "emulator/console/machine.h"
 #include "emulator/console/sound/sound.h"
+#include "emulator/console/state_reader.h"
 #include "emulator/console/video/vdp.h"
+#include "foundation/debug/assert.h"
 
 namespace emu {
 
@@ -35,7 +37,7 @@ void emuLoadRom(EmuInitArgs* args) {
   emuSetDefaults();
 
   const int32_t used = args->romSize <= 0 ? 0 : std::min(args->romSize, EMU_ROM_MAX_BYTES);
-  if (used <= 0 || cartLoadImage(hostArgs.romData, used) <= 0) return;
+  if (cartLoadImage(hostArgs.romData, used) <= 0) return;
   hostArgs.romSize = used;
   args->romSize = used;
 
@@ -61,10 +63,12 @@ void emuLoadRom(EmuInitArgs* args) {
 }
 
 int32_t emuLoadState(const void* image, uint32_t size) {
-  if (!hostLoaded || !image || size > STATE_MAX_BYTES) return 0;
+  if (!hostLoaded) return 0;
+  if (size > STATE_MAX_BYTES) return int32_t(stateImageCorrupt("image larger than any layout"));
   const auto* bytes = static_cast<const uint8_t*>(image);
   const size_t need = emuStateImageBytes(bytes, size);
-  if (need == 0 || size < need) return 0;
+  if (need == 0) return 0;
+  if (size < need) return int32_t(stateImageCorrupt("image shorter than its layout"));
   return emuRestoreState(bytes, size) > 0 ? 1 : 0;
 }
 
@@ -85,13 +89,24 @@ void emuRunFrame(int32_t* width, int32_t* height, int32_t* samples) {
 
 uint8_t* emuGetWorkRam() { return workRam; }
 
+namespace {
+
+// A pad slot and button index from the host's code.
+bool hostPadIndexValid(int32_t player, uint32_t button) {
+  const bool valid = player >= 0 && player < EMU_PAD_SLOTS && button < uint32_t(EMU_PAD_BUTTONS);
+  PM_ASSERT(valid && "emuPadPress/emuPadRelease: player must be 0-7 and button 0-7");
+  return valid;
+}
+
+} // namespace
+
 void emuPadPress(int32_t player, uint32_t button) {
-  if (player < 0 || player >= EMU_PAD_SLOTS || button >= uint32_t(EMU_PAD_BUTTONS)) return;
+  if (!hostPadIndexValid(player, button)) return;
   emuPadWords[player] = uint16_t(emuPadWords[player] | emuPadButtonBits[button]);
 }
 
 void emuPadRelease(int32_t player, uint32_t button) {
-  if (player < 0 || player >= EMU_PAD_SLOTS || button >= uint32_t(EMU_PAD_BUTTONS)) return;
+  if (!hostPadIndexValid(player, button)) return;
   emuPadWords[player] = uint16_t(emuPadWords[player] & ~emuPadButtonBits[button]);
 }
 

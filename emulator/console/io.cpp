@@ -3,6 +3,7 @@
 #include "emulator/console/cart.h"
 #include "emulator/console/emu_config.h"
 #include "emulator/m68k/m68k.h"
+#include "foundation/debug/assert.h"
 
 namespace emu {
 
@@ -20,6 +21,12 @@ namespace {
 uint8_t ioResolveKind(uint8_t kind) {
   if (kind == 3) return cartHeader.sixButton ? IO_KIND_SIX_BUTTON : IO_KIND_THREE_BUTTON;
   return kind;
+}
+
+// The pad of a slot from code (0-7); a wrong slot asserts and is kept inside the table.
+uint32_t ioSlotIndex(uint32_t slot) {
+  PM_ASSERT(slot < EMU_PAD_SLOTS && "pad slot must be 0-7");
+  return slot & 7;
 }
 
 } // namespace
@@ -105,7 +112,7 @@ void ioEndFrame(uint32_t frameLength) {
 // [SECTION] Pads
 
 void padReset(uint32_t slot) {
-  PadSlot& p = padSlots[slot & 7];
+  PadSlot& p = padSlots[ioSlotIndex(slot)];
   p.th = 0x40;
   p.step = 0;
   p.lines = 0;
@@ -114,7 +121,7 @@ void padReset(uint32_t slot) {
 }
 
 void padWrite(uint32_t slot, uint8_t data, uint8_t control) {
-  PadSlot& p = padSlots[slot & 7];
+  PadSlot& p = padSlots[ioSlotIndex(slot)];
   if (control & 0x40) {
     p.latchUntil = 0;
     const uint8_t th = data & 0x40;
@@ -131,8 +138,9 @@ void padWrite(uint32_t slot, uint8_t data, uint8_t control) {
 }
 
 uint8_t padRead(uint32_t slot) {
-  const PadSlot& s = padSlots[slot & 7];
-  const uint32_t p = emuPadWords[slot & 7];
+  const uint32_t i = ioSlotIndex(slot);
+  const PadSlot& s = padSlots[i];
+  const uint32_t p = emuPadWords[i];
   const uint32_t mask = s.th | 0x3F;
   uint32_t index = s.step + (s.th ? 1 : 0);
   if (m68k.cycles < s.latchUntil) index &= ~1u;
@@ -146,7 +154,7 @@ uint8_t padRead(uint32_t slot) {
 }
 
 void padLineTick(uint32_t slot) {
-  PadSlot& p = padSlots[slot & 7];
+  PadSlot& p = padSlots[ioSlotIndex(slot)];
   if (p.lines > IO_SIX_BUTTON_TIMEOUT_LINES) {
     p.step = 0;
     p.lines = 0;
@@ -156,7 +164,7 @@ void padLineTick(uint32_t slot) {
 }
 
 void padEndFrame(uint32_t slot, uint32_t frameLength) {
-  PadSlot& p = padSlots[slot & 7];
+  PadSlot& p = padSlots[ioSlotIndex(slot)];
   p.latchUntil = p.latchUntil > frameLength ? p.latchUntil - frameLength : 0;
 }
 

@@ -56,6 +56,8 @@ void ioWrite(uint32_t index, uint8_t data);
 void ioLineTick();
 void ioEndFrame(uint32_t frameLength);
 
+// Pad slot operations, slot 0-7 (another slot is a caller's mistake: it asserts and is
+// kept inside the table).
 void padReset(uint32_t slot);
 void padWrite(uint32_t slot, uint8_t data, uint8_t control);
 uint8_t padRead(uint32_t slot);

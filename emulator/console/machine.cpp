@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "emulator/console/cart.h"
+#include "emulator/console/emu_clocks.h"
 #include "emulator/console/emu_config.h"
 #include "emulator/console/io.h"
 #include "emulator/console/sound/sound.h"
@@ -36,11 +37,11 @@ void emuResetCpus(int32_t hard) {
   } else {
     // A random point of the frame; this system never soft-resets.
     const double r = double(std::rand() & 0x7FFF);
-    counter = uint32_t(double(linesPerFrame) * MACHINE_LINE_CLOCKS * r / 32767.0);
+    counter = uint32_t(double(linesPerFrame) * EMU_LINE_CLOCKS * r / 32767.0);
     fmReset(0);
   }
-  m68k.cycles = counter / 7 * 7;
-  z80State.cycles = m68k.cycles / 15 * 15;
+  m68k.cycles = counter / EMU_M68K_CYCLE_CLOCKS * EMU_M68K_CYCLE_CLOCKS;
+  z80State.cycles = m68k.cycles / EMU_Z80_TSTATE_CLOCKS * EMU_Z80_TSTATE_CLOCKS;
   cartReset(hard);
   // Z80 held in reset, bus not requested, bank 0, block 0xA0 open bus.
   z80BusReset();
@@ -68,29 +69,27 @@ inline void machineRunTo(uint32_t t) {
   z80BusRun(t);
 }
 
-inline bool vdpMode5() { return (vdp.reg[1] & 0x04) != 0; }
-
 inline void machineHintPending() {
-  vdp.hIntPending = 0x10;
-  if (vdp.reg[0] & 0x10) m68kOrIrq(4);
+  vdp.hIntPending = VDP_HINT_PENDING;
+  if (vdpHIntEnabled()) m68kOrIrq(VDP_IRQ_LEVEL_HINT);
 }
 
 // Step 2 of the frame: interlace flags and the active picture size.
 void machineUpdateViewport() {
   EmuBitmap& bm = emuBitmap;
-  const uint8_t interlace = (vdp.reg[12] >> 1) & 1;
+  const uint8_t interlace = vdpInterlaced() ? 1 : 0;
   if (interlace != vdp.interlace) {
     vdp.interlace = interlace;
     vdp.oddFrame = interlace;
     bm.changed = EMU_BITMAP_SIZE_CHANGED;
-    vdp.doubleInterlace = (vdp.reg[12] & 6) == 6 ? 1 : 0;
+    vdp.doubleInterlace = vdpDoubleInterlaced() ? 1 : 0;
     if (vdpMode5()) vdpRenderSelect();
   } else {
     bm.changed &= ~EMU_BITMAP_VIEWPORT_DIRTY;
   }
   const uint32_t pal = palFlag & 1u;
   int32_t h;
-  if (vdpMode5()) h = (vdp.reg[1] & 0x08) ? 240 : 224;
+  if (vdpMode5()) h = vdpV30() ? 240 : 224;
   else h = 192;
   int32_t y = 0;
   if (emuConfig.overscan & 1) {
@@ -100,7 +99,7 @@ void machineUpdateViewport() {
   }
   bm.viewHeight = h;
   bm.viewY = y;
-  bm.viewWidth = (vdp.reg[12] & 1) ? 320 : 256;
+  bm.viewWidth = vdpWide() ? 320 : 256;
   if (h != bm.prevHeight) {
     bm.changed |= EMU_BITMAP_SIZE_CHANGED;
     bm.prevHeight = h;
@@ -147,35 +146,35 @@ void emuExecuteFrame(int32_t skipRender) {
 
   if (vCounter != h) {
     vCounter = uint16_t(h);
-    machineRunTo(MACHINE_VINT_CLOCK);
-    vdp.vIntPending = 0x20;
+    machineRunTo(VDP_VINT_CLOCK);
+    vdp.vIntPending = VDP_VINT_PENDING;
     vdp.status |= VDP_STATUS_VINT;
-    if (vdp.reg[1] & 0x20) m68kSetIrq(6);
+    if (vdpVIntEnabled()) m68kSetIrq(VDP_IRQ_LEVEL_VINT);
     z80State.irqLine = 1;
   }
-  machineRunTo(MACHINE_LINE_CLOCKS);
+  machineRunTo(EMU_LINE_CLOCKS);
   z80State.irqLine = 0;
-  lineStartClock = MACHINE_LINE_CLOCKS;
+  lineStartClock = EMU_LINE_CLOCKS;
 
   // Remaining blank lines but the last; border lines are blanked.
   for (uint32_t v = h + 1; v + 2 <= lines; ++v) {
     vCounter = uint16_t(v);
     if (v < y + h || v >= lines - y) machineBlankLine(v);
     ioLineTick();
-    machineRunTo(lineStartClock + MACHINE_LINE_CLOCKS);
-    lineStartClock += MACHINE_LINE_CLOCKS;
+    machineRunTo(lineStartClock + EMU_LINE_CLOCKS);
+    lineStartClock += EMU_LINE_CLOCKS;
   }
 
   // Last line: blanking ends, the counter is loaded, sprites for line 0 are parsed.
   vCounter = uint16_t(lines - 1);
   if (y > 0) machineBlankLine(lines - 1);
-  hintCounter = vdp.reg[10];
+  hintCounter = vdpHintReload();
   vdp.status &= uint16_t(~VDP_STATUS_VBLANK);
   if (vdp.dmaLength) vdpUpdateDma(lineStartClock);
-  if (vdp.reg[1] & 0x40) vdpPrepareLine0();
+  if (vdpDisplayOn()) vdpPrepareLine0();
   ioLineTick();
-  machineRunTo(lineStartClock + MACHINE_LINE_CLOCKS);
-  lineStartClock += MACHINE_LINE_CLOCKS;
+  machineRunTo(lineStartClock + EMU_LINE_CLOCKS);
+  lineStartClock += EMU_LINE_CLOCKS;
 
   for (uint32_t n = 0; n < h; ++n) {
     vCounter = uint16_t(n);
@@ -186,13 +185,13 @@ void emuExecuteFrame(int32_t skipRender) {
     }
     ioLineTick();
     if (hintCounter == 0) {
-      hintCounter = vdp.reg[10];
+      hintCounter = vdpHintReload();
       machineHintPending();
     } else {
       --hintCounter;
     }
-    machineRunTo(lineStartClock + MACHINE_LINE_CLOCKS);
-    lineStartClock += MACHINE_LINE_CLOCKS;
+    machineRunTo(lineStartClock + EMU_LINE_CLOCKS);
+    lineStartClock += EMU_LINE_CLOCKS;
   }
 
   if (bm.viewWidth != bm.prevWidth) {

@@ -2,9 +2,9 @@
 // frame scheduler that runs the 68000 and the Z80 scan line by scan line, and the restore
 // of a machine-state image.
 //
-// Times are master clocks from the start of the current frame: 3420 per scan line, 7 per
-// 68000 cycle, 15 per Z80 T-state. A frame starts at the first line of vertical blanking
-// and both processor counters are rebased by the frame length at its end.
+// Times are master clocks from the start of the current frame (emu_clocks.h): 3420 per scan
+// line, 7 per 68000 cycle, 15 per Z80 T-state. A frame starts at the first line of vertical
+// blanking and both processor counters are rebased by the frame length at its end.
 //
 // [SECTION] Frame timing
 // [SECTION] Set-up and resets
@@ -15,16 +15,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "emulator/console/emu_clocks.h"
+
 namespace emu {
 
 // [SECTION] Frame timing
+//
+// Lines and clocks: emu_clocks.h. The vertical interrupt rises VDP_VINT_CLOCK into the first
+// blank line; the Z80's interrupt line stays high from there to the end of that line.
 
-inline constexpr uint32_t MACHINE_LINE_CLOCKS = 3420;
-// The vertical interrupt rises this far into the first blank line; the Z80's interrupt
-// line stays high from here to the end of that line.
-inline constexpr uint32_t MACHINE_VINT_CLOCK = 788;
-inline constexpr uint32_t MACHINE_FRAME_CLOCKS_NTSC = 262 * MACHINE_LINE_CLOCKS;  // 896040
-inline constexpr uint32_t MACHINE_FRAME_CLOCKS_PAL = 313 * MACHINE_LINE_CLOCKS;   // 1070460
 // Machine type handed to the sound set-up: the 16-bit console mode.
 inline constexpr uint32_t MACHINE_TYPE_CONSOLE = 0x80;
 
@@ -41,10 +40,10 @@ void emuReset();
 // keeps RAM and starts at a random point of the frame.
 void emuResetCpus(int32_t hard);
 // The 68000 counter a hard reset leaves before m68kReset adds its own 280 clocks:
-// (lines - 27 x pal) x 3420 - 111856, rounded down to whole 68000 cycles (784182 NTSC,
-// 866264 PAL).
+// (lines - 27 x pal) x EMU_LINE_CLOCKS - 111856, rounded down to whole 68000 cycles (784182
+// NTSC, 866264 PAL).
 constexpr uint32_t emuResetStartClock(uint32_t lines, uint32_t pal) {
-  return ((lines - 27 * pal) * MACHINE_LINE_CLOCKS - 111856) / 7 * 7;
+  return ((lines - 27 * pal) * EMU_LINE_CLOCKS - 111856) / EMU_M68K_CYCLE_CLOCKS * EMU_M68K_CYCLE_CLOCKS;
 }
 
 // [SECTION] Frame scheduler

@@ -8,6 +8,7 @@
 #include "emulator/console/io.h"
 #include "emulator/console/machine.h"
 #include "emulator/console/sound/sound.h"
+#include "emulator/console/state_reader.h"
 #include "emulator/console/video/vdp.h"
 #include "emulator/console/z80/z80.h"
 #include "emulator/console/z80_bus.h"
@@ -15,44 +16,50 @@
 
 namespace emu {
 
+size_t stateImageCorrupt(const char*) { return 0; }
+
 namespace {
 
-inline uint32_t stateLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint32_t stateLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-
 void machineRestoreM68k(const uint8_t* p) {
-  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(i, stateLe32(p + STATE_M68K_D + 4 * i));
-  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(8 + i, stateLe32(p + STATE_M68K_A + 4 * i));
-  m68kSetReg(16, stateLe32(p + STATE_M68K_PC));
+  StateReader r{p, STATE_M68K_BYTES};
+  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(M68K_REG_D0 + i, r.u32());
+  for (uint32_t i = 0; i < 8; ++i) m68kSetReg(M68K_REG_A0 + i, r.u32());
+  m68kSetReg(M68K_REG_PC, r.u32());
   // SR may switch the active stack, so the two stack pointers come after it.
-  m68kSetReg(17, stateLe16(p + STATE_M68K_SR));
-  m68kSetReg(19, stateLe32(p + STATE_M68K_USP));
-  m68kSetReg(20, stateLe32(p + STATE_M68K_SSP));
-  m68k.cycles = stateLe32(p + STATE_M68K_CYCLES);
-  // Stored as level << 8; bits 0 (STOP) and 1 (halt) of the stop word.
-  m68k.intLevel = stateLe32(p + STATE_M68K_INT_LEVEL) & 0x700;
-  m68k.stopped = stateLe32(p + STATE_M68K_STOPPED) & 3;
+  m68kSetReg(M68K_REG_SR, r.u16());
+  m68kSetReg(M68K_REG_USP, r.u32());
+  m68kSetReg(M68K_REG_SSP, r.u32());
+  m68k.cycles = r.u32();
+  // Stored as level << 8; the STOP and halt bits of the stop word.
+  m68k.intLevel = r.u32() & 0x700;
+  m68k.stopped = r.u32() & (M68K_STOPPED_STOP | M68K_STOPPED_HALT);
 }
+static_assert(STATE_M68K_STOPPED + 4 == STATE_M68K_BYTES && STATE_M68K_SR + 2 == STATE_M68K_USP,
+              "the 68000 section is read in this order");
+static_assert(STATE_Z80_BANK == STATE_Z80_BUS_STATE + 1 && STATE_IO_REGS == STATE_Z80_BANK + 4,
+              "the Z80 bus state byte, then its bank word");
 
 } // namespace
 
 size_t emuStateImageBytes(const uint8_t* image, size_t size) {
-  if (!image || size <= STATE_SOUND) return 0;
+  if (!image) return stateImageCorrupt("no image");
+  if (size <= STATE_SOUND) return stateImageCorrupt("image ends before its sound-layout flag");
   const size_t sound = image[STATE_SOUND] ? SOUND_STATE_BYTES_CYCLE : SOUND_STATE_BYTES_TABLE;
   return STATE_SOUND + sound + STATE_TAIL_BYTES;
 }
 
 size_t emuRestoreState(const uint8_t* image, size_t size) {
   const size_t need = emuStateImageBytes(image, size);
-  if (need == 0 || size < need) return 0;
+  if (need == 0) return 0;
+  if (size < need) return stateImageCorrupt("image shorter than its layout");
 
   emuReset();
 
   std::memcpy(workRam, image + STATE_WORK_RAM, sizeof(workRam));
   std::memcpy(z80Ram, image + STATE_Z80_RAM, sizeof(z80Ram));
-  z80BusRestore(image[STATE_Z80_BUS_STATE], stateLe32(image + STATE_Z80_BANK));
+  StateReader bus{image + STATE_Z80_BUS_STATE, STATE_IO_REGS - STATE_Z80_BUS_STATE};
+  const uint8_t busState = bus.u8();
+  z80BusRestore(busState, bus.u32());
 
   std::memcpy(ioRegs, image + STATE_IO_REGS, IO_REGISTERS);
   ioRegs[0] = uint8_t(cartRegionCode | 0x20);

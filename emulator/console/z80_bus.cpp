@@ -8,6 +8,7 @@
 #include "emulator/console/z80_bus.h"
 
 #include "emulator/console/cart.h"
+#include "emulator/console/emu_clocks.h"
 #include "emulator/console/emu_config.h"
 #include "emulator/console/io.h"
 #include "emulator/console/mem_map.h"
@@ -28,7 +29,9 @@ constinit bool z80InBusRun = false;    // inside z80BusRun's z80Run
 constinit bool z80SelfStopped = false; // the running Z80 left state 1 itself
 constinit uint32_t z80StopClock = 0;   // its clock at that write
 
-constexpr uint32_t z80AlignClock(uint32_t time) { return (time + 14) / 15 * 15; }
+constexpr uint32_t z80AlignClock(uint32_t time) {
+  return (time + EMU_Z80_TSTATE_CLOCKS - 1) / EMU_Z80_TSTATE_CLOCKS * EMU_Z80_TSTATE_CLOCKS;
+}
 
 // Saturating, so that a locked-up counter (0xFFFFFFFF) stays locked.
 void z80AddClocks(uint32_t clocks) {

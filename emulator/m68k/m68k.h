@@ -9,6 +9,11 @@
 namespace emu {
 
 // [SECTION] Processor state
+// [SECTION] Exception vectors and times
+// [SECTION] Memory map
+// [SECTION] Entry points
+
+// [SECTION] Processor state
 
 // The one global processor record. Flags are kept unpacked (see m68k_internal.h for the
 // stored forms); SR is composed on demand.
@@ -29,7 +34,7 @@ struct M68kState {
   uint32_t flagC;      // bit 8
   uint32_t intMask;    // mask level << 8
   uint32_t intLevel;   // pending level << 8
-  uint32_t stopped;    // bit 0 STOP, bit 1 HALT
+  uint32_t stopped;    // M68K_STOPPED_STOP | M68K_STOPPED_HALT
   uint32_t instrMode;  // 0 or 8: the I/N bit of an address-error frame
   uint32_t runMode;    // 1 from an address error until RTE (a second one halts), and in reset
   uint32_t addressErrorEnable;  // non-zero: odd word/long data addresses fault
@@ -41,6 +46,57 @@ struct M68kState {
 };
 
 extern M68kState m68k;
+
+// Bits of M68kState::stopped.
+inline constexpr uint32_t M68K_STOPPED_STOP = 1;  // STOP: cleared when an interrupt is taken
+inline constexpr uint32_t M68K_STOPPED_HALT = 2;  // halt line: cleared by reset or state restore
+
+// Register indexes of m68kSetReg.
+enum M68kRegIndex : uint32_t {
+  M68K_REG_D0 = 0,   // D0-D7: M68K_REG_D0 + n
+  M68K_REG_A0 = 8,   // A0-A6: M68K_REG_A0 + n
+  M68K_REG_A7 = 15,  // the active stack pointer
+  M68K_REG_PC = 16,
+  M68K_REG_SR = 17,  // switches stacks and checks interrupts
+  M68K_REG_SP = 18,  // the active stack pointer, as A7
+  M68K_REG_USP = 19,
+  M68K_REG_SSP = 20,
+  M68K_REG_IR = 21,  // low 16 bits kept
+  M68K_REG_COUNT = 22,
+};
+
+// [SECTION] Exception vectors and times
+//
+// Vector numbers; the handler address is the long at 4 x vector. Interrupt level n (1-7)
+// uses the autovector M68K_VECTOR_AUTOVECTOR + n.
+inline constexpr uint32_t M68K_VECTOR_RESET_SSP = 0;
+inline constexpr uint32_t M68K_VECTOR_RESET_PC = 1;
+inline constexpr uint32_t M68K_VECTOR_BUS_ERROR = 2;
+inline constexpr uint32_t M68K_VECTOR_ADDRESS_ERROR = 3;
+inline constexpr uint32_t M68K_VECTOR_ILLEGAL = 4;
+inline constexpr uint32_t M68K_VECTOR_ZERO_DIVIDE = 5;
+inline constexpr uint32_t M68K_VECTOR_CHK = 6;
+inline constexpr uint32_t M68K_VECTOR_TRAPV = 7;
+inline constexpr uint32_t M68K_VECTOR_PRIVILEGE = 8;
+inline constexpr uint32_t M68K_VECTOR_TRACE = 9;
+inline constexpr uint32_t M68K_VECTOR_LINE_A = 10;
+inline constexpr uint32_t M68K_VECTOR_LINE_F = 11;
+// Taken when an autovector holds 0.
+inline constexpr uint32_t M68K_VECTOR_UNINITIALISED_INTERRUPT = 15;
+inline constexpr uint32_t M68K_VECTOR_SPURIOUS = 24;
+inline constexpr uint32_t M68K_VECTOR_AUTOVECTOR = 24;  // + level
+inline constexpr uint32_t M68K_VECTOR_TRAP = 32;        // + n for TRAP #n
+inline constexpr uint32_t M68K_VECTORS = 256;
+
+// Exception times, master clocks (the exception-time table agrees; m68k_timing.cpp checks
+// it). The traps that take the place of an instruction (address error, ILLEGAL and the
+// privilege violation, line A and line F) take these in all, the instruction's table time
+// included; the reset and an interrupt add theirs.
+inline constexpr uint32_t M68K_CLOCKS_RESET = 280;
+inline constexpr uint32_t M68K_CLOCKS_ADDRESS_ERROR = 350;
+inline constexpr uint32_t M68K_CLOCKS_ILLEGAL = 238;    // ILLEGAL and privilege violation
+inline constexpr uint32_t M68K_CLOCKS_LINE_TRAP = 28;   // line A and line F
+inline constexpr uint32_t M68K_CLOCKS_INTERRUPT = 378;
 
 // Set to 1 while m68kSetIrqDelayed executes its extra instruction.
 extern uint32_t irqDelayGuard;
@@ -73,7 +129,7 @@ extern M68kMemoryMapEntry m68kMemoryMap[256];
 void m68kInit();
 
 // Processor reset: supervisor mode, mask 7, SSP and PC from the first 8 bytes of block 0,
-// +280 master clocks. Data and address registers A0-A6 keep their values.
+// +M68K_CLOCKS_RESET master clocks. Data and address registers A0-A6 keep their values.
 void m68kReset();
 
 // Executes instructions until cycles >= target (master clocks). A stopped or halted
@@ -89,8 +145,9 @@ void m68kOrIrq(uint32_t level);
 // checks. Outside a run it only stores the level; the next m68kRun takes it.
 void m68kSetIrqDelayed(uint32_t level);
 
-// Register write for state restore. 0-7 D0-D7, 8-14 A0-A6, 15 A7, 16 PC, 17 SR (switches
-// stacks, checks interrupts), 18 SP, 19 USP, 20 SSP, 21 IR; other indices do nothing.
+// Register write for state restore; index is an M68kRegIndex (USP and SSP reach A7 when
+// they are the active stack). An index from M68K_REG_COUNT on is a caller's mistake: it
+// asserts and is ignored.
 void m68kSetReg(uint32_t index, uint32_t value);
 
 // Composed status register.

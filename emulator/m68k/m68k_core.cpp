@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "emulator/m68k/m68k_internal.h"
+#include "foundation/debug/assert.h"
 
 namespace emu {
 
@@ -85,23 +86,23 @@ void m68kIllegalTrap(uint32_t vector) {
   uint32_t sr = m68kEnterException();
   m68k.instrMode = 8;
   m68kPushFrame(m68k.pc - 2, sr, vector);
-  m68kAddCycles(238 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
+  m68kAddCycles(static_cast<int32_t>(M68K_CLOCKS_ILLEGAL) - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
 }
 
 void m68kCheckInterrupts() {
   if (m68k.intLevel <= m68k.intMask) return;
   const uint32_t level = (m68k.intLevel >> 8) & 7;
-  m68k.stopped &= ~1u;
+  m68k.stopped &= ~M68K_STOPPED_STOP;
   m68k.instrMode = 8;
   if (m68k.stopped) return;
   uint32_t sr = m68kEnterException();
   m68k.intMask = level << 8;
   vdpAckIrq(level);
-  uint32_t newPc = m68kRead32(0x60 + 4 * level);
-  if (newPc == 0) newPc = m68kRead32(0x3C);
+  uint32_t newPc = m68kRead32(4 * (M68K_VECTOR_AUTOVECTOR + level));
+  if (newPc == 0) newPc = m68kRead32(4 * M68K_VECTOR_UNINITIALISED_INTERRUPT);
   m68kPushPcSr(m68k.pc, sr);
   m68k.pc = newPc;
-  m68kAddCycles(m68kExceptionCycles[24 + level]);
+  m68kAddCycles(m68kExceptionCycles[M68K_VECTOR_AUTOVECTOR + level]);
 }
 
 // Group-0 entry after an address error. Returns true when it was a double fault (the
@@ -110,7 +111,7 @@ static bool m68kAddressErrorEntry() {
   uint32_t sr = m68kEnterException();
   const uint32_t tableTime = m68kCycleTable[m68k.ir & 0xFFFF];
   if (m68k.runMode == 1) {
-    m68k.stopped = 2;
+    m68k.stopped = M68K_STOPPED_HALT;
     // Signed, clamped at 0: cycleEnd may be below the opcode's table time.
     int64_t t = static_cast<int64_t>(m68k.cycleEnd) - static_cast<int64_t>(tableTime);
     m68k.cycles = static_cast<uint32_t>(std::max<int64_t>(t, 0));
@@ -124,8 +125,8 @@ static bool m68kAddressErrorEntry() {
   m68kWrite32(m68k.a[7], m68k.faultAddress);
   m68k.a[7] -= 2;
   m68kWrite16(m68k.a[7], m68k.faultFc | m68k.instrMode | m68k.faultWrite);
-  m68k.pc = m68kRead32(0x0C);
-  m68kAddCycles(350 - static_cast<int32_t>(tableTime));
+  m68k.pc = m68kRead32(4 * M68K_VECTOR_ADDRESS_ERROR);
+  m68kAddCycles(static_cast<int32_t>(M68K_CLOCKS_ADDRESS_ERROR) - static_cast<int32_t>(tableTime));
   return false;
 }
 
@@ -209,11 +210,11 @@ void m68kReset() {
   m68k.sp[m68k.flagS] = m68k.a[7];
   m68k.a[7] = m68k.sp[4];
   m68k.flagS = 4;
-  m68k.a[7] = m68kDirectRead32(0);
-  m68k.pc = m68kDirectRead32(4);
+  m68k.a[7] = m68kDirectRead32(4 * M68K_VECTOR_RESET_SSP);
+  m68k.pc = m68kDirectRead32(4 * M68K_VECTOR_RESET_PC);
   irqDelayGuard = 0;
   m68k.runMode = 0;
-  m68kAddCycles(280);
+  m68kAddCycles(M68K_CLOCKS_RESET);
 }
 
 void m68kSetIrq(uint32_t level) { m68k.intLevel = (level & 7) << 8; }
@@ -249,26 +250,33 @@ void m68kSetIrqDelayed(uint32_t level) {
 }
 
 void m68kSetReg(uint32_t index, uint32_t value) {
+  PM_ASSERT(index < M68K_REG_COUNT && "m68kSetReg: no such register index (see M68kRegIndex)");
+  if (index < M68K_REG_A0) {
+    m68k.d[index - M68K_REG_D0] = value;
+    return;
+  }
+  if (index <= M68K_REG_A7) {
+    m68k.a[index - M68K_REG_A0] = value;
+    return;
+  }
   switch (index) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: m68k.d[index] = value; break;
-    case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: m68k.a[index - 8] = value; break;
-    case 16: m68k.pc = value; break;
-    case 17: m68kSetSr(value & 0xFFFF); break;
-    case 18: m68k.a[7] = value; break;
-    case 19:
+    case M68K_REG_PC: m68k.pc = value; break;
+    case M68K_REG_SR: m68kSetSr(value & 0xFFFF); break;
+    case M68K_REG_SP: m68k.a[7] = value; break;
+    case M68K_REG_USP:
       if (m68k.flagS) m68k.sp[0] = value;
       else m68k.a[7] = value;
       break;
-    case 20:
+    case M68K_REG_SSP:
       if (m68k.flagS) m68k.a[7] = value;
       else m68k.sp[4] = value;
       break;
-    case 21: m68k.ir = value & 0xFFFF; break;
-    default: break;
+    case M68K_REG_IR: m68k.ir = value & 0xFFFF; break;
+    default: break;  // refused (asserted above)
   }
 }
 
-void m68kHalt() { m68k.stopped |= 2; }
+void m68kHalt() { m68k.stopped |= M68K_STOPPED_HALT; }
 
 uint32_t m68kCurrentOpCycles() { return m68kCycleTable[m68k.ir & 0xFFFF]; }
 

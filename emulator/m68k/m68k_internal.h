@@ -49,7 +49,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the memory layout assu
 
 extern uint32_t m68kInRun;                  // non-zero inside m68kRun's loop
 extern const std::array<uint8_t, 65536> m68kCycleTable;  // master clocks per opcode
-extern const uint16_t m68kExceptionCycles[256];
+extern const uint16_t m68kExceptionCycles[M68K_VECTORS];  // master clocks by vector
 
 // Adds t master clocks (may be negative), scaled by cycleRatio in 64 bits.
 inline void m68kAddCycles(int32_t t) {
@@ -410,10 +410,11 @@ void m68kCheckInterrupts();
 uint32_t m68kEnterException();
 // Group 1/2 exception with the current pc as return address, plus its exception time.
 void m68kTakeException(uint32_t vector);
-// Illegal-instruction class trap: return address pc - 2, instrMode 8, total 238 master
-// clocks. Vector 4 for ILLEGAL, 8 for a privilege violation.
+// Illegal-instruction class trap: return address pc - 2, instrMode 8, total
+// M68K_CLOCKS_ILLEGAL. M68K_VECTOR_ILLEGAL for ILLEGAL, M68K_VECTOR_PRIVILEGE for a privilege
+// violation.
 void m68kIllegalTrap(uint32_t vector);
-inline void m68kPrivilegeViolation() { m68kIllegalTrap(8); }
+inline void m68kPrivilegeViolation() { m68kIllegalTrap(M68K_VECTOR_PRIVILEGE); }
 // Pushes a six-byte frame (return address, SR) and loads pc from the vector.
 void m68kPushFrame(uint32_t returnPc, uint32_t sr, uint32_t vector);
 

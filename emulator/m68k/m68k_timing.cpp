@@ -5,9 +5,8 @@
 
 namespace emu {
 
-extern const uint16_t m68kExceptionCycles[256];
-// Indexed by vector number (24 + level for interrupts).
-constinit const uint16_t m68kExceptionCycles[256] = {
+// Indexed by vector number (M68K_VECTOR_AUTOVECTOR + level for interrupts).
+constexpr uint16_t m68kExceptionCycles[M68K_VECTORS] = {
 #define R28x8 28, 28, 28, 28, 28, 28, 28, 28
     280, 28, 350, 350, 238, 266, 280, 238, 238, 238, 28, 28, 28, 28, 28, 308,
     R28x8,
@@ -18,7 +17,16 @@ constinit const uint16_t m68kExceptionCycles[256] = {
 #undef R28x8
 };
 
-static_assert(sizeof(m68kExceptionCycles) / sizeof(m68kExceptionCycles[0]) == 256);
+static_assert(sizeof(m68kExceptionCycles) / sizeof(m68kExceptionCycles[0]) == M68K_VECTORS);
+// The named totals are the table's entries for their vectors.
+static_assert(m68kExceptionCycles[M68K_VECTOR_RESET_SSP] == M68K_CLOCKS_RESET);
+static_assert(m68kExceptionCycles[M68K_VECTOR_ADDRESS_ERROR] == M68K_CLOCKS_ADDRESS_ERROR);
+static_assert(m68kExceptionCycles[M68K_VECTOR_ILLEGAL] == M68K_CLOCKS_ILLEGAL &&
+              m68kExceptionCycles[M68K_VECTOR_PRIVILEGE] == M68K_CLOCKS_ILLEGAL);
+static_assert(m68kExceptionCycles[M68K_VECTOR_LINE_A] == M68K_CLOCKS_LINE_TRAP &&
+              m68kExceptionCycles[M68K_VECTOR_LINE_F] == M68K_CLOCKS_LINE_TRAP);
+static_assert(m68kExceptionCycles[M68K_VECTOR_AUTOVECTOR + 1] == M68K_CLOCKS_INTERRUPT &&
+              m68kExceptionCycles[M68K_VECTOR_AUTOVECTOR + 7] == M68K_CLOCKS_INTERRUPT);
 
 // Unsigned charge; the time is never negative.
 static inline void m68kAddCyclesU(uint32_t t) {

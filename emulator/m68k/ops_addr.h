@@ -2,7 +2,7 @@
 // time from the opcode table alone.
 #pragma once
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

@@ -5,7 +5,7 @@
 // into notZ) so multi-byte loops keep Z across bytes. C and X are stored together.
 #pragma once
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

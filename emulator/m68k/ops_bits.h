@@ -6,7 +6,7 @@
 // write the operand back, also when it is unchanged, so a write handler sees the write.
 #pragma once
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

@@ -5,7 +5,7 @@
 // read-modify-write cycle), so 0x80 is never ORed into memory.
 #pragma once
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

@@ -7,7 +7,7 @@
 // interrupt can see the difference; the outer instruction's flags are the ones left.
 #pragma once
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

@@ -14,7 +14,7 @@
 
 #include <bit>
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

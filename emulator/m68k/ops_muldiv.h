@@ -36,7 +36,7 @@ void m68kOpDivu() {
   uint32_t& dn = m68k.d[m68kRegHigh()];
   if (s == 0) {
     m68k.flagC = 0;
-    m68kTakeException(5);
+    m68kTakeException(M68K_VECTOR_ZERO_DIVIDE);
     return;
   }
   const uint32_t q = dn / s;
@@ -62,7 +62,7 @@ void m68kOpDivs() {
   uint32_t& dn = m68k.d[m68kRegHigh()];
   if (s16 == 0) {
     m68k.flagC = 0;
-    m68kTakeException(5);
+    m68kTakeException(M68K_VECTOR_ZERO_DIVIDE);
     return;
   }
   const int32_t divisor = static_cast<int16_t>(s16);

@@ -8,7 +8,7 @@
 // 1-63 even where a rotation reduces it.
 #pragma once
 
-#include "emulator/m68k/ops_common2.h"
+#include "emulator/m68k/ops_modes.h"
 
 namespace emu {
 

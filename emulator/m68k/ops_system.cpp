@@ -5,27 +5,27 @@ namespace emu {
 
 // [SECTION] Opcode traps
 
-void m68kOpIllegal() { m68kIllegalTrap(4); }
+void m68kOpIllegal() { m68kIllegalTrap(M68K_VECTOR_ILLEGAL); }
 
-// Line A and line F: 28 master clocks in all, instrMode unchanged.
+// Line A and line F: M68K_CLOCKS_LINE_TRAP in all, instrMode unchanged.
 static void m68kLineTrap(uint32_t vector) {
   const uint32_t sr = m68kEnterException();
   m68kPushFrame(m68k.pc - 2, sr, vector);
-  m68kAddCycles(28 - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
+  m68kAddCycles(static_cast<int32_t>(M68K_CLOCKS_LINE_TRAP) - static_cast<int32_t>(m68kCycleTable[m68k.ir & 0xFFFF]));
 }
 
-void m68kOpLineA() { m68kLineTrap(10); }
-void m68kOpLineF() { m68kLineTrap(11); }
+void m68kOpLineA() { m68kLineTrap(M68K_VECTOR_LINE_A); }
+void m68kOpLineF() { m68kLineTrap(M68K_VECTOR_LINE_F); }
 
 void m68kOpTrap() {
-  const uint32_t vector = 32 + (m68k.ir & 15);
+  const uint32_t vector = M68K_VECTOR_TRAP + (m68k.ir & 15);
   const uint32_t sr = m68kEnterException();
   m68kPushFrame(m68k.pc, sr, vector);
   m68kAddCycles(m68kExceptionCycles[vector]);
 }
 
 void m68kOpTrapv() {
-  if (m68k.flagV & 0x80) m68kTakeException(7);
+  if (m68k.flagV & 0x80) m68kTakeException(M68K_VECTOR_TRAPV);
 }
 
 // [SECTION] Condition codes and status register
@@ -86,7 +86,7 @@ void m68kOpReset() {
 void m68kOpStop() {
   if (!m68k.flagS) return m68kPrivilegeViolation();
   const uint32_t sr = m68kFetch16();
-  m68k.stopped |= 1;
+  m68k.stopped |= M68K_STOPPED_STOP;
   m68kSetSr(sr);
   if (m68k.stopped) m68k.cycles = m68k.cycleEnd - 28;
 }

@@ -43,7 +43,8 @@ void m68kOpMoveFromSr() {
   m68kWriteEa<2, Mode>(m68kRegLow(), m68kGetSr());
 }
 
-// Traps (vector 6, +280 master clocks) when Dn's low word is negative or above the bound.
+// Traps (M68K_VECTOR_CHK, +280 master clocks) when Dn's low word is negative or above the
+// bound.
 template <int Mode>
 void m68kOpChk() {
   const int32_t bound = static_cast<int16_t>(m68kReadEa<2, Mode>(m68kRegLow()));
@@ -54,10 +55,10 @@ void m68kOpChk() {
   m68k.flagC = 0;
   if (value < 0) {
     m68k.flagN = 0x80;
-    m68kTakeException(6);
+    m68kTakeException(M68K_VECTOR_CHK);
   } else if (value > bound) {
     m68k.flagN = 0;
-    m68kTakeException(6);
+    m68kTakeException(M68K_VECTOR_CHK);
   }
 }
 

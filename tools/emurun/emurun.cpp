@@ -1,11 +1,10 @@
 // emurun: argument parsing, the input script, the frame loop and the outputs.
 #include "tools/emurun/emurun.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "emulator/console/emu.h"
 #include "emulator/console/machine.h"
@@ -13,6 +12,8 @@
 #include "emulator/console/video/vdp.h"
 #include "emulator/console/video/vdp_render.h"
 #include "emulator/m68k/m68k.h"
+#include "tools/toolsupport/tool_files.h"
+#include "tools/toolsupport/tool_number.h"
 
 namespace emurun {
 
@@ -69,12 +70,9 @@ bool fail(const std::string& message) {
   return false;
 }
 
-bool parseNumber(const char* text, uint32_t max, uint32_t& out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno || *end || text[0] == '-' || v > max) return false;
+bool parseNumber(std::string_view text, uint32_t max, uint32_t& out) {
+  uint64_t v = 0;
+  if (!toolsupport::toolParseNumber(text, max, v)) return false;
   out = uint32_t(v);
   return true;
 }
@@ -110,7 +108,9 @@ bool parseArgs(int argc, const char* const* argv, Options& o) {
 bool parseScript(const std::string& path, uint32_t frames, std::vector<PadEvent>& events) {
   std::vector<uint8_t> text;
   std::string error;
-  if (!readFile(path, 1u << 20, text, error)) return fail(error);
+  if (!toolsupport::toolReadFile(path, 1u << 20, text, error)) return fail(error);
+  if (const size_t nul = toolsupport::toolFirstNulLine(text))
+    return fail(path + ":" + std::to_string(nul) + ": a NUL byte; the script must be text");
   static const char* const kButtons[emu::EMU_PAD_BUTTONS] = {"up", "down", "left", "right", "start", "a", "b", "c"};
   std::istringstream in(std::string(text.begin(), text.end()));
   std::string line;
@@ -127,8 +127,8 @@ bool parseScript(const std::string& path, uint32_t frames, std::vector<PadEvent>
     if (!(fields >> frame)) continue;
     PadEvent e{};
     uint32_t padIndex = 0;
-    const bool ok = (fields >> pad >> button >> action) && !(fields >> extra) && parseNumber(frame.c_str(), kMaxFrames, e.frame) &&
-                    parseNumber(pad.c_str(), emu::EMU_PAD_SLOTS - 1, padIndex) && (action == "press" || action == "release");
+    const bool ok = (fields >> pad >> button >> action) && !(fields >> extra) && parseNumber(frame, kMaxFrames, e.frame) &&
+                    parseNumber(pad, emu::EMU_PAD_SLOTS - 1, padIndex) && (action == "press" || action == "release");
     e.pad = int32_t(padIndex);
     e.button = emu::EMU_PAD_BUTTONS;
     for (uint32_t b = 0; b < uint32_t(emu::EMU_PAD_BUTTONS); ++b)
@@ -157,9 +157,13 @@ std::vector<uint8_t> emulatedOrder(const uint8_t* words, size_t bytes) {
 bool run(const Options& o) {
   std::string error;
   std::vector<uint8_t> rom, state;
-  if (!readFile(o.rom, size_t(emu::EMU_ROM_MAX_BYTES), rom, error)) return fail(error);
+  if (!toolsupport::toolReadFile(o.rom, size_t(emu::EMU_ROM_MAX_BYTES), rom, error)) return fail(error);
   if (rom.empty()) return fail(o.rom + " is empty");
-  if (!o.state.empty() && !readFile(o.state, emu::STATE_MAX_BYTES, state, error)) return fail(error);
+  if (!o.state.empty()) {
+    if (!toolsupport::toolReadFile(o.state, emu::STATE_MAX_BYTES, state, error)) return fail(error);
+    // An empty file is no image, not "no state": running from power-on would hide the mistake.
+    if (state.empty()) return fail(o.state + " is empty, not a machine-state image");
+  }
 
   RunState s;
   // Lines the renderer never shows stay opaque black.
@@ -179,7 +183,7 @@ bool run(const Options& o) {
   emu::emuLoadRom(&args);
   bool ok = emu::emuIsRunning();
   if (!ok) fail("the ROM could not be loaded");
-  if (ok && !state.empty() && emu::emuLoadState(state.data(), uint32_t(state.size())) != 1)
+  if (ok && !o.state.empty() && emu::emuLoadState(state.data(), uint32_t(state.size())) != 1)
     ok = fail(o.state + " is not a machine-state image for this machine");
 
   int32_t width = 0, height = 0;
@@ -196,14 +200,14 @@ bool run(const Options& o) {
   if (!ok) return false;
 
   const uint32_t w = uint32_t(emu::emuBitmap.viewWidth), h = uint32_t(emu::emuBitmap.viewHeight);
-  if (!o.ram.empty() && !writeFile(o.ram, emulatedOrder(emu::emuGetWorkRam(), emu::EMU_WORK_RAM_BYTES).data(),
+  if (!o.ram.empty() && !toolsupport::toolWriteFile(o.ram, emulatedOrder(emu::emuGetWorkRam(), emu::EMU_WORK_RAM_BYTES).data(),
                                    emu::EMU_WORK_RAM_BYTES, error))
     return fail(error);
-  if (!o.vram.empty() && !writeFile(o.vram, emulatedOrder(emu::vdpVramBytes(), emu::VDP_VRAM_BYTES).data(),
+  if (!o.vram.empty() && !toolsupport::toolWriteFile(o.vram, emulatedOrder(emu::vdpVramBytes(), emu::VDP_VRAM_BYTES).data(),
                                     emu::VDP_VRAM_BYTES, error))
     return fail(error);
   if (!o.cram.empty() &&
-      !writeFile(o.cram, emulatedOrder(reinterpret_cast<const uint8_t*>(emu::vdpCram), sizeof(emu::vdpCram)).data(),
+      !toolsupport::toolWriteFile(o.cram, emulatedOrder(reinterpret_cast<const uint8_t*>(emu::vdpCram), sizeof(emu::vdpCram)).data(),
                  sizeof(emu::vdpCram), error))
     return fail(error);
   if (!o.png.empty()) {
@@ -212,7 +216,10 @@ bool run(const Options& o) {
       std::memcpy(&cropped[size_t(y) * w * 4], &s.picture[size_t(y) * emu::EMU_BITMAP_WIDTH * 4], size_t(w) * 4);
     if (!writePng(o.png, cropped, w, h, error)) return fail(error);
   }
-  if (!o.wav.empty() && !writeWav(o.wav, sound, uint32_t(emu::AUDIO_RATE), error)) return fail(error);
+  if (!o.wav.empty()) {
+    const std::vector<uint8_t> wav = toolsupport::toolWavImage(sound, uint32_t(emu::AUDIO_RATE));
+    if (!toolsupport::toolWriteFile(o.wav, wav.data(), wav.size(), error)) return fail(error);
+  }
   emu::emuStop();
 
   std::printf("frames=%u picture=%ux%u samples=%llu pc=0x%06X\n", o.frames, w, h, (unsigned long long)total,

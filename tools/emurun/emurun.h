@@ -4,8 +4,9 @@
 //              [--cram FILE] [--png FILE] [--wav FILE]
 //
 // The input script has one press or release per line: FRAME PAD BUTTON press|release
-// (buttons up down left right start a b c; '#' starts a comment). Dumps are in emulated
-// byte order. Prints one summary line; returns 0, or 1 with a message on stderr.
+// (buttons up down left right start a b c; '#' starts a comment; numbers as
+// toolsupport/tool_number.h reads them). Dumps are in emulated byte order. Prints one
+// summary line; returns 0, or 1 with a message on stderr.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +18,8 @@ namespace emurun {
 
 int emurunMain(int argc, const char* const* argv);
 
-// File helpers (emurun_files.cpp). readFile refuses files above maxBytes.
-bool readFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, std::string& error);
-bool writeFile(const std::string& path, const void* data, size_t size, std::string& error);
-// 16-bit stereo, interleaved.
-bool writeWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate, std::string& error);
-// RGBA rows, 4 bytes per pixel.
+// RGBA rows, 4 bytes per pixel (emurun_files.cpp). Reading, writing and the WAV image are
+// toolsupport's (tools/toolsupport/tool_files.h).
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
               std::string& error);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "emulator/m68k/m68k_decode.h"
 #include "emulator/m68k/m68k_internal.h"
@@ -304,23 +305,26 @@ int classify(const std::string& family, const ConfState& in, const ConfState& ou
   return kConfShouldMatch;
 }
 
+// Every refusal of a vector file ends here, so one breakpoint catches each bad file.
+[[gnu::cold, gnu::noinline]] void confCorrupt(std::string& error, std::string why) { error = std::move(why); }
+
 std::vector<uint8_t> inflateFile(const std::string& path, std::string& error) {
   std::vector<uint8_t> data;
   gzFile f = gzopen(path.c_str(), "rb");
   if (!f) {
-    error = "cannot open";
+    confCorrupt(error, "cannot open");
     return data;
   }
   uint8_t buf[1 << 16];
   for (;;) {
     const int k = gzread(f, buf, sizeof buf);
     if (k < 0) {
-      error = "bad gzip data";
+      confCorrupt(error, "bad gzip data");
       break;
     }
     if (k == 0) break;
     if (data.size() + static_cast<size_t>(k) > (512u << 20)) {
-      error = "inflated file larger than 512 MB";
+      confCorrupt(error, "inflated file larger than 512 MB");
       break;
     }
     data.insert(data.end(), buf, buf + k);
@@ -350,7 +354,7 @@ M68kConfFileResult m68kConfRunFile(const std::string& path, uint32_t keepFailure
   if (!r.error.empty()) return r;
   ConfReader fr{data.data(), data.size()};
   if (fr.u32() != kFileMagic) {
-    r.error = "not a vector file (magic)";
+    confCorrupt(r.error, "not a vector file (magic)");
     return r;
   }
   const uint32_t count = fr.u32();
@@ -366,7 +370,7 @@ M68kConfFileResult m68kConfRunFile(const std::string& path, uint32_t keepFailure
     ConfReader xr = tr.block(kTxnMagic);
     const uint32_t total = xr.u32();
     if (!fr.ok || !tr.ok || !nr.ok || !states || !xr.ok) {
-      r.error = "truncated or malformed test " + std::to_string(t);
+      confCorrupt(r.error, "truncated or malformed test " + std::to_string(t));
       return r;
     }
     ++r.tests;

@@ -5,6 +5,8 @@
 // Without arguments it runs every *.json.bin.gz of $PELLMORA_TESTDATA/m68000-single-step/v1
 // (else ../shared/testdata/... beside the source tree). The last line is
 // "N passed, M failed", counting only the tests expected to match.
+// Exit status: 0 all matched, 1 a test expected to match failed, 2 a missing path, a folder
+// without vector files or a file that could not be read.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +35,15 @@ int main(int argc, char** argv) {
   for (const auto& in : inputs) {
     std::error_code ec;
     if (fs::is_directory(in, ec)) {
+      const size_t before = files.size();
       for (const auto& e : fs::directory_iterator(in, ec)) {
         const std::string p = e.path().string();
         if (p.size() > 12 && p.compare(p.size() - 12, 12, ".json.bin.gz") == 0) files.push_back(p);
+      }
+      // A folder with nothing to run is a wrong path, not a pass.
+      if (files.size() == before) {
+        std::fprintf(stderr, "m68ktest: no vector files (*.json.bin.gz) in %s\n", in.c_str());
+        return 2;
       }
     } else if (fs::exists(in, ec)) {
       files.push_back(in);

@@ -3,109 +3,77 @@
 // PSG, the FM core and the output stage without a cartridge.
 //
 // Usage: soundwav SCRIPT OUT.wav [FRAMES]
-// Script: one write per line, "FRAME TIME DEST VALUE" (numbers decimal or 0x hex):
+// Script: one write per line, "FRAME TIME DEST VALUE" (numbers decimal, or hexadecimal
+// after 0x; no sign):
 //   FRAME  NTSC frame index (lines in non-decreasing frame order)
 //   TIME   master clocks within the frame (0 .. 896039)
 //   DEST   psg, fm0, fm1, fm2 or fm3 (FM port: 0/2 address, 1/3 data)
 //   VALUE  the byte written
 // '#' starts a comment. FRAMES defaults to 60 (one second).
+// Exit status: 0 written, 1 a bad script or a file that cannot be read or written (with a
+// message), 2 bad arguments.
 #include "emulator/console/emu_config.h"
 #include "emulator/console/sound/sound.h"
+#include "tools/toolsupport/tool_files.h"
+#include "tools/toolsupport/tool_number.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+constexpr uint64_t kMaxFrames = 60 * 600;
+constexpr uint64_t kMaxScriptFrame = 1000000;  // writes past the frames rendered are read, then unused
+constexpr size_t kMaxScriptBytes = 64u << 20;
+
 struct ScriptWrite {
-  long frame;
+  uint64_t frame;
   uint32_t time;
   int dest;  // -1 PSG, 0-3 FM port
   uint8_t value;
 };
 
-bool parseNumber(const char* text, long max, long& out) {
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 0);
-  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > max) return false;
-  out = v;
-  return true;
-}
-
-bool readScript(const char* path, std::vector<ScriptWrite>& writes) {
-  FILE* f = std::fopen(path, "r");
-  if (!f) {
-    std::fprintf(stderr, "soundwav: cannot open %s\n", path);
+bool readScript(const std::string& path, std::vector<ScriptWrite>& writes) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!toolsupport::toolReadFile(path, kMaxScriptBytes, bytes, error)) {
+    std::fprintf(stderr, "soundwav: %s\n", error.c_str());
     return false;
   }
-  char line[512];
-  int lineNo = 0;
-  long lastFrame = 0;
-  bool ok = true;
-  while (ok && std::fgets(line, sizeof line, f)) {
+  if (const size_t nul = toolsupport::toolFirstNulLine(bytes)) {
+    std::fprintf(stderr, "soundwav: %s:%zu: a NUL byte; the script must be text\n", path.c_str(), nul);
+    return false;
+  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  size_t lineNo = 0;
+  uint64_t lastFrame = 0;
+  while (std::getline(in, line)) {
     ++lineNo;
-    if (!std::strchr(line, '\n') && !std::feof(f)) {
-      std::fprintf(stderr, "soundwav: %s:%d: line too long\n", path, lineNo);
-      ok = false;
-      break;
-    }
-    if (char* hash = std::strchr(line, '#')) *hash = '\0';
-    // Empty texts for the fields a short line leaves unread, so none is read uninitialised.
-    char a[64] = "", b[64] = "", c[64] = "", d[64] = "";
-    const int n = std::sscanf(line, "%63s %63s %63s %63s", a, b, c, d);
-    if (n <= 0) continue;
-    long frame = 0, time = 0, value = 0;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream fields(line);
+    std::string a, b, c, d, extra;
+    if (!(fields >> a)) continue;
+    uint64_t frame = 0, time = 0, value = 0;
     int dest = -2;
-    if (!std::strcmp(c, "psg")) dest = -1;
-    else if (!std::strncmp(c, "fm", 2) && c[2] >= '0' && c[2] <= '3' && c[3] == '\0') dest = c[2] - '0';
-    if (n != 4 || !parseNumber(a, 1000000, frame) ||
-        !parseNumber(b, emu::SOUND_FRAME_CLOCKS_NTSC - 1, time) || dest == -2 ||
-        !parseNumber(d, 255, value) || frame < lastFrame) {
-      std::fprintf(stderr, "soundwav: %s:%d: expected FRAME TIME psg|fm0-3 VALUE in frame order\n",
-                   path, lineNo);
-      ok = false;
-      break;
+    const bool four = (fields >> b >> c >> d) && !(fields >> extra);
+    if (c == "psg") dest = -1;
+    else if (c.size() == 3 && c.compare(0, 2, "fm") == 0 && c[2] >= '0' && c[2] <= '3') dest = c[2] - '0';
+    if (!four || !toolsupport::toolParseNumber(a, kMaxScriptFrame, frame) ||
+        !toolsupport::toolParseNumber(b, emu::EMU_FRAME_CLOCKS_NTSC - 1, time) || dest == -2 ||
+        !toolsupport::toolParseNumber(d, 255, value) || frame < lastFrame) {
+      std::fprintf(stderr, "soundwav: %s:%zu: expected FRAME TIME psg|fm0-3 VALUE in frame order\n", path.c_str(),
+                   lineNo);
+      return false;
     }
     lastFrame = frame;
     writes.push_back({frame, static_cast<uint32_t>(time), dest, static_cast<uint8_t>(value)});
   }
-  std::fclose(f);
-  return ok;
-}
-
-void putLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-bool writeWav(const char* path, const std::vector<int16_t>& samples) {
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  std::vector<uint8_t> h;
-  h.insert(h.end(), {'R', 'I', 'F', 'F'});
-  putLe(h, 36 + dataBytes, 4);
-  h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  putLe(h, 16, 4);
-  putLe(h, 1, 2);                        // PCM
-  putLe(h, 2, 2);                        // stereo
-  putLe(h, emu::AUDIO_RATE, 4);
-  putLe(h, emu::AUDIO_RATE * 4, 4);      // bytes per second
-  putLe(h, 4, 2);                        // bytes per frame
-  putLe(h, 16, 2);
-  h.insert(h.end(), {'d', 'a', 't', 'a'});
-  putLe(h, dataBytes, 4);
-  for (int16_t s : samples) putLe(h, static_cast<uint16_t>(s), 2);
-  FILE* f = std::fopen(path, "wb");
-  if (!f) {
-    std::fprintf(stderr, "soundwav: cannot create %s\n", path);
-    return false;
-  }
-  const bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
-  return std::fclose(f) == 0 && ok;
+  return true;
 }
 
 } // namespace
@@ -115,9 +83,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: soundwav SCRIPT OUT.wav [FRAMES]\n");
     return 2;
   }
-  long frames = 60;
-  if (argc == 4 && !parseNumber(argv[3], 60 * 600, frames)) {
-    std::fprintf(stderr, "soundwav: FRAMES must be 0 .. 36000\n");
+  uint64_t frames = 60;
+  if (argc == 4 && !toolsupport::toolParseNumber(argv[3], kMaxFrames, frames)) {
+    std::fprintf(stderr, "soundwav: FRAMES must be a number 0 .. %llu\n", static_cast<unsigned long long>(kMaxFrames));
     return 2;
   }
   std::vector<ScriptWrite> writes;
@@ -134,7 +102,7 @@ int main(int argc, char** argv) {
   std::vector<int16_t> samples;
   int16_t buf[2 * emu::AUDIO_HOST_MAX_SAMPLES];
   size_t next = 0;
-  for (long f = 0; f < frames; ++f) {
+  for (uint64_t f = 0; f < frames; ++f) {
     for (; next < writes.size() && writes[next].frame == f; ++next) {
       const ScriptWrite& w = writes[next];
       if (w.dest < 0)
@@ -142,11 +110,16 @@ int main(int argc, char** argv) {
       else
         emu::fmWrite(w.time, static_cast<uint32_t>(w.dest), w.value);
     }
-    const int32_t n = emu::audioUpdate(buf, emu::AUDIO_HOST_MAX_SAMPLES, emu::SOUND_FRAME_CLOCKS_NTSC);
+    const int32_t n = emu::audioUpdate(buf, emu::AUDIO_HOST_MAX_SAMPLES, emu::EMU_FRAME_CLOCKS_NTSC);
     samples.insert(samples.end(), buf, buf + 2 * n);
   }
   emu::audioShutdown();
-  if (!writeWav(argv[2], samples)) return 1;
+  const std::vector<uint8_t> wav = toolsupport::toolWavImage(samples, uint32_t(emu::AUDIO_RATE));
+  std::string error;
+  if (!toolsupport::toolWriteFile(argv[2], wav.data(), wav.size(), error)) {
+    std::fprintf(stderr, "soundwav: %s\n", error.c_str());
+    return 1;
+  }
   std::printf("%zu stereo samples written to %s\n", samples.size() / 2, argv[2]);
   return 0;
 }

@@ -1,37 +1,54 @@
-// z80cpm: runs a CP/M-style .com program on the Z80 core and prints what it prints.
+// z80cpm: runs a CP/M-style .com program on the Z80 core and prints what it prints, as it
+// prints it.
 //
 // Usage: z80cpm program.com [max-instructions]
-// Exit status: 0 when the program jumped to 0, 1 on a bad or unreadable file, 2 when the
-// instruction limit (default 100 million) ran out.
+// max-instructions: 1 .. 10^12 (decimal, or hexadecimal after 0x), default 100 million.
+// Exit status: 0 when the program jumped to 0, 1 on bad arguments, a bad or unreadable file
+// or output that cannot be written, 2 when the instruction limit ran out.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tools/toolsupport/tool_files.h"
+#include "tools/toolsupport/tool_number.h"
 #include "tools/z80cpm/z80_cpm.h"
 
+namespace {
+
+constexpr uint64_t kMaxInstructions = 1000000000000ull;
+
+bool writeStdout(const char* data, size_t size, void*) { return std::fwrite(data, 1, size, stdout) == size; }
+
+} // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: z80cpm program.com [max-instructions]\n");
     return 1;
   }
-  uint64_t limit = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000000ull;
-  FILE* f = std::fopen(argv[1], "rb");
-  if (!f) {
-    std::fprintf(stderr, "z80cpm: cannot open %s\n", argv[1]);
+  uint64_t limit = 100000000ull;
+  if (argc > 2 && (!toolsupport::toolParseNumber(argv[2], kMaxInstructions, limit) || limit == 0)) {
+    std::fprintf(stderr, "z80cpm: max-instructions must be a number 1 .. %llu\n",
+                 static_cast<unsigned long long>(kMaxInstructions));
     return 1;
   }
-  // Read at most one byte more than fits, so an oversized file is reported, not cut.
-  std::vector<uint8_t> data(z80cpm::Z80CPM_MAX_PROGRAM + 1);
-  size_t size = std::fread(data.data(), 1, data.size(), f);
-  std::fclose(f);
-  std::string out;
-  int rc = z80cpm::z80CpmRun(data.data(), size, limit, out);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  if (rc == z80cpm::Z80CPM_BAD_PROGRAM)
-    std::fprintf(stderr, "z80cpm: %s is empty or larger than %zu bytes\n", argv[1], z80cpm::Z80CPM_MAX_PROGRAM);
-  else if (rc == z80cpm::Z80CPM_LIMIT)
-    std::fprintf(stderr, "z80cpm: instruction limit reached\n");
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!toolsupport::toolReadFile(argv[1], z80cpm::Z80CPM_MAX_PROGRAM, data, error)) {
+    std::fprintf(stderr, "z80cpm: %s\n", error.c_str());
+    return 1;
+  }
+  const int rc = z80cpm::z80CpmRun(data.data(), data.size(), limit, writeStdout, nullptr);
+  const bool flushed = std::fflush(stdout) == 0;
+  if (rc == z80cpm::Z80CPM_BAD_PROGRAM) {
+    std::fprintf(stderr, "z80cpm: %s is empty\n", argv[1]);
+    return 1;
+  }
+  if (rc == z80cpm::Z80CPM_OUTPUT_STOPPED || !flushed) {
+    std::fprintf(stderr, "z80cpm: cannot write the program's output\n");
+    return 1;
+  }
+  if (rc == z80cpm::Z80CPM_LIMIT) std::fprintf(stderr, "z80cpm: instruction limit reached\n");
   return rc;
 }

@@ -24,23 +24,26 @@ using emu::Z80State;
 // A vector file is a few hundred KB; anything past this is not one of ours.
 constexpr size_t kMaxInflated = 64u << 20;
 
+// Every refusal of a vector file ends here, so one breakpoint catches each bad file.
+[[gnu::cold, gnu::noinline]] void confCorrupt(std::string& error, const char* why) { error = why; }
+
 bool readGz(const std::string& path, std::string& out, std::string& error) {
   gzFile f = gzopen(path.c_str(), "rb");
   if (!f) {
-    error = "cannot open";
+    confCorrupt(error, "cannot open");
     return false;
   }
   char buf[1 << 16];
   for (;;) {
     int n = gzread(f, buf, sizeof buf);
     if (n < 0) {
-      error = "bad gzip data";
+      confCorrupt(error, "bad gzip data");
       gzclose(f);
       return false;
     }
     if (n == 0) break;
     if (out.size() + size_t(n) > kMaxInflated) {
-      error = "inflated size over limit";
+      confCorrupt(error, "inflated size over limit");
       gzclose(f);
       return false;
     }
@@ -288,7 +291,7 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
   if (maxTests) keepFirstElements(text, maxTests);
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_array()) {
-    res.error = "not a JSON array of tests";
+    confCorrupt(res.error, "not a JSON array of tests");
     return res;
   }
   OpKey key = parseName(path);
@@ -301,12 +304,12 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
     if (!t.is_object() || !t.contains("initial") || !t.contains("final") || !t["initial"].is_object() ||
         !t["final"].is_object() || !readRegs(t["initial"], in) || !readRegs(t["final"], want) ||
         !readRam(t["initial"], ramIn) || !readRam(t["final"], ramWant)) {
-      res.error = "malformed test record";
+      confCorrupt(res.error, "malformed test record");
       return res;
     }
     auto cyc = t.find("cycles");
     if (cyc == t.end() || !cyc->is_array() || cyc->size() > 1000) {
-      res.error = "malformed cycles list";
+      confCorrupt(res.error, "malformed cycles list");
       return res;
     }
     std::vector<PortEvent> wantWrites;
@@ -315,13 +318,13 @@ Z80ConfFileResult z80ConfRunFile(const std::string& path, uint32_t maxTests) {
     gPortReadBad = false;
     if (auto pt = t.find("ports"); pt != t.end()) {
       if (!pt->is_array()) {
-        res.error = "malformed ports list";
+        confCorrupt(res.error, "malformed ports list");
         return res;
       }
       for (const json& p : *pt) {
         if (!p.is_array() || p.size() != 3 || !p[0].is_number_unsigned() || !p[1].is_number_unsigned() ||
             !p[2].is_string() || p[0].get<uint64_t>() > 0xFFFF || p[1].get<uint64_t>() > 0xFF) {
-          res.error = "malformed port entry";
+          confCorrupt(res.error, "malformed port entry");
           return res;
         }
         uint16_t port = uint16_t(p[0].get<uint64_t>());

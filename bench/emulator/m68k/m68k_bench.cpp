@@ -7,13 +7,14 @@
 #include <initializer_list>
 #include <vector>
 
+#include "emulator/console/emu_clocks.h"
 #include "emulator/m68k/m68k_internal.h"
 
 namespace emu {
 namespace {
 
-constexpr uint32_t kFrameClocks = 896040;
-constexpr double kRealCpuHz = 7670454.0;
+constexpr uint32_t kFrameClocks = EMU_FRAME_CLOCKS_NTSC;
+constexpr double kRealCpuHz = double(EMU_MASTER_CLOCK_NTSC_HZ) / EMU_M68K_CYCLE_CLOCKS;
 
 std::vector<uint8_t> g_ram(1u << 20);
 std::vector<uint8_t> g_work(1u << 16);
@@ -53,7 +54,7 @@ void runLoop(benchmark::State& state, uint32_t entry) {
     m68kRun(kFrameClocks);
     clocks += m68k.cycles;
   }
-  const double cpuCycles = static_cast<double>(clocks) / 7.0;
+  const double cpuCycles = static_cast<double>(clocks) / EMU_M68K_CYCLE_CLOCKS;
   state.counters["cpu_cycles_per_s"] = benchmark::Counter(cpuCycles, benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(cpuCycles / kRealCpuHz, benchmark::Counter::kIsRate);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/debug/assert.h"
+
 namespace emu {
 
 constexpr int16_t blipStep[BLIP_PHASES + 1][BLIP_HALF_TAPS] = {
@@ -62,6 +64,7 @@ inline bool blipIndexFits(const BlipBuffer* b, uint32_t index) {
 } // namespace
 
 BlipBuffer* blipNew(int32_t size) {
+  PM_ASSERT(size > 0 && "blipNew: the buffer needs room for at least one sample");
   if (size <= 0) return nullptr;
   const uint64_t entries = static_cast<uint64_t>(size) + BLIP_EXTRA;
   if (entries > SIZE_MAX / sizeof(int64_t)) return nullptr;
@@ -90,8 +93,10 @@ void blipSetRates(BlipBuffer* b, double clockRate, double sampleRate) {
   if (!b) return;
   const double f = static_cast<double>(uint64_t{1} << BLIP_SAMPLE_BITS) * sampleRate / clockRate;
   // The clock must exceed the output rate (factor below 2^52); anything else (including
-  // a zero or NaN rate) keeps the current factor.
-  if (!(f > 0.0 && f < static_cast<double>(uint64_t{1} << BLIP_SAMPLE_BITS))) return;
+  // a zero or NaN rate) is a caller's mistake and keeps the current factor.
+  const bool usable = f > 0.0 && f < static_cast<double>(uint64_t{1} << BLIP_SAMPLE_BITS);
+  PM_ASSERT(usable && "blipSetRates: rates must be positive with the clock above the sample rate");
+  if (!usable) return;
   uint64_t factor = static_cast<uint64_t>(f);
   if (f > static_cast<double>(factor)) ++factor;
   b->factor = factor;

@@ -20,12 +20,15 @@ namespace emu {
 struct BlipBuffer;
 
 // Allocates the buffer with room for `size` samples (plus the 18 kernel entries).
-// Returns null when size is not positive or an allocation fails (nothing is leaked).
+// Returns null when an allocation fails (nothing is leaked), and when size is not positive
+// (a caller's mistake: it also asserts).
 // Starts at factor 2^32, offset 2^31, integrators and arrays zero.
 BlipBuffer* blipNew(int32_t size);
 void blipDelete(BlipBuffer* b);
 
-// factor = 2^52 x sampleRate / clockRate, rounded up.
+// factor = 2^52 x sampleRate / clockRate, rounded up. Rates that do not give a factor
+// below 2^52 (the clock at or below the sample rate, zero, NaN) are a caller's mistake:
+// they assert and leave the factor as it was.
 void blipSetRates(BlipBuffer* b, double clockRate, double sampleRate);
 // Half an input clock of offset, integrators and arrays cleared.
 void blipClear(BlipBuffer* b);

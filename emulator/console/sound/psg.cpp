@@ -10,7 +10,7 @@
 #include "emulator/console/sound/blip_buffer.h"
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/sound/sound_internal.h"
-#include "emulator/console/sound/state_reader.h"
+#include "emulator/console/state_reader.h"
 
 namespace emu {
 
@@ -227,7 +227,7 @@ int32_t psgClampLevel(int32_t v) {
 } // namespace
 
 size_t psgRestoreState(const uint8_t* image, size_t size) {
-  if (!image || size < PSG_STATE_BYTES) return 0;
+  if (!image || size < PSG_STATE_BYTES) return stateImageCorrupt("PSG section too short");
   const PsgLevel before = psgOutputLevel();
   StateReader r{image, PSG_STATE_BYTES};
   psg.clocks = r.u32();
@@ -254,7 +254,7 @@ size_t psgRestoreState(const uint8_t* image, size_t size) {
   if (psg.toneIncrement[3] == 0 || psg.toneIncrement[3] > PSG_MAX_HALF_PERIOD)
     psg.toneIncrement[3] = psgNoiseHalfPeriod();
   // The clock and the edge times count from the frame start.
-  if (psg.clocks > SOUND_FRAME_CLOCKS_PAL) psg.clocks = SOUND_FRAME_CLOCKS_PAL;
+  if (psg.clocks > EMU_FRAME_CLOCKS_PAL) psg.clocks = EMU_FRAME_CLOCKS_PAL;
   const PsgLevel after = psgOutputLevel();
   psgStep(psg.clocks, after.left - before.left, after.right - before.right);
   return PSG_STATE_BYTES;

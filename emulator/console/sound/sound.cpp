@@ -53,8 +53,8 @@ namespace {
 constinit FmCoreKind soundInstalledKind = FM_CORE_COUNT;
 } // namespace
 
-double audioMasterClock() { return audioPal ? SOUND_MASTER_CLOCK_PAL : SOUND_MASTER_CLOCK_NTSC; }
-uint32_t audioFrameClocks() { return audioPal ? SOUND_FRAME_CLOCKS_PAL : SOUND_FRAME_CLOCKS_NTSC; }
+double audioMasterClock() { return audioPal ? EMU_MASTER_CLOCK_PAL_HZ : EMU_MASTER_CLOCK_NTSC_HZ; }
+uint32_t audioFrameClocks() { return audioPal ? EMU_FRAME_CLOCKS_PAL : EMU_FRAME_CLOCKS_NTSC; }
 
 // [SECTION] Core selection
 

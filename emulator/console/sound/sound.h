@@ -20,15 +20,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "emulator/console/emu_clocks.h"
+
 namespace emu {
 
 // [SECTION] Clocks and limits
 
-inline constexpr double SOUND_MASTER_CLOCK_NTSC = 53693175.0;  // Hz
-inline constexpr double SOUND_MASTER_CLOCK_PAL = 53203424.0;   // Hz
-inline constexpr uint32_t SOUND_LINE_CLOCKS = 3420;
-inline constexpr uint32_t SOUND_FRAME_CLOCKS_NTSC = 262 * SOUND_LINE_CLOCKS;  // 896040
-inline constexpr uint32_t SOUND_FRAME_CLOCKS_PAL = 313 * SOUND_LINE_CLOCKS;   // 1070460
+// Master clocks, lines and frame lengths: emu_clocks.h.
 
 inline constexpr int32_t AUDIO_RATE = 48000;
 // Samples the host's per-frame buffer holds (3340 bytes of interleaved 16-bit stereo).

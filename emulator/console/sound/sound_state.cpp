@@ -2,7 +2,7 @@
 // the flag names, the PSG's 124 bytes and the FM clock (all little-endian).
 #include "emulator/console/sound/psg.h"
 #include "emulator/console/sound/sound_internal.h"
-#include "emulator/console/sound/state_reader.h"
+#include "emulator/console/state_reader.h"
 #include "emulator/console/sound/ym2612.h"
 
 namespace emu {
@@ -14,7 +14,7 @@ static_assert(SOUND_STATE_BYTES_TABLE == 3513 && SOUND_STATE_BYTES_CYCLE == 1493
 static_assert(PSG_STATE_BYTES == 124, "PSG layout size");
 
 size_t soundRestoreState(const uint8_t* section, size_t length) {
-  if (!section || length < 1) return 0;
+  if (!section || length < 1) return stateImageCorrupt("sound section missing");
   // The flag, not the installed core, picks the layout and the record that receives it.
   const bool cycleLayout = section[0] != 0;
   const FmCoreKind kind = soundConsoleMode
@@ -22,7 +22,7 @@ size_t soundRestoreState(const uint8_t* section, size_t length) {
                               : (cycleLayout ? FM_CORE_YM2413_CYCLE : FM_CORE_YM2413_TABLE);
   const size_t fmBytes = fmStateBytes[kind];
   const size_t total = 1 + fmBytes + PSG_STATE_BYTES + 4;
-  if (length < total) return 0;
+  if (length < total) return stateImageCorrupt("sound section shorter than its layout");
 
   // A core not built into this program leaves its layout unread (a sized record).
   if (fmCoreOps[kind].restoreState) fmCoreOps[kind].restoreState(section + 1, fmBytes);
@@ -32,7 +32,7 @@ size_t soundRestoreState(const uint8_t* section, size_t length) {
   uint32_t clock = r.u32();
   // The FM clock counts from the frame start; beyond the longest frame it would make the
   // next sync render far past the frame's buffer.
-  if (clock > SOUND_FRAME_CLOCKS_PAL) clock = SOUND_FRAME_CLOCKS_PAL;
+  if (clock > EMU_FRAME_CLOCKS_PAL) clock = EMU_FRAME_CLOCKS_PAL;
   fmClock = static_cast<int32_t>(clock);
   fmOutTime = clock;
   fmWritePos = 0;

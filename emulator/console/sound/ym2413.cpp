@@ -15,6 +15,7 @@
 #include "emulator/console/sound/ym2413_chip_tables.h"
 
 #include "emulator/console/sound/sound.h"
+#include "emulator/console/state_reader.h"
 
 #include <cmath>
 #include <cstring>
@@ -536,7 +537,7 @@ void ym2413Sanitise() {
 }
 
 size_t ym2413RestoreState(const uint8_t* data, size_t size) {
-  if (!data || size < YM2413_STATE_BYTES) return 0;
+  if (!data || size < YM2413_STATE_BYTES) return stateImageCorrupt("YM2413 section too short");
   // The record holds only fixed-width integers (little-endian host), so the stored
   // bytes are its fields; every index is then reduced to its range.
   std::memcpy(static_cast<void*>(&ym2413), data, YM2413_STATE_BYTES);

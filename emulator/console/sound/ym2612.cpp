@@ -16,7 +16,7 @@
 #include "emulator/console/sound/ym2612_internal.h"
 
 #include "emulator/console/sound/sound.h"
-#include "emulator/console/sound/state_reader.h"
+#include "emulator/console/state_reader.h"
 
 #include <array>
 #include <cmath>
@@ -918,7 +918,7 @@ void ymReadChannel(StateReader& r, Ym2612Channel& c) {
 } // namespace
 
 size_t ym2612RestoreState(const uint8_t* image, size_t size) {
-  if (!image || size < YM2612_STATE_BYTES) return 0;
+  if (!image || size < YM2612_STATE_BYTES) return stateImageCorrupt("YM2612 section too short");
   StateReader r{image, YM2612_STATE_BYTES};
   Ym2612Context& y = ym2612;
   for (Ym2612Channel& c : y.ch) ymReadChannel(r, c);

@@ -53,8 +53,8 @@ struct HSegment {
 };
 
 template <size_t N>
-constexpr std::array<uint8_t, VDP_LINE_CLOCKS> vdpBuildHCounter(const HSegment (&segs)[N]) {
-  std::array<uint8_t, VDP_LINE_CLOCKS> t{};
+constexpr std::array<uint8_t, EMU_LINE_CLOCKS> vdpBuildHCounter(const HSegment (&segs)[N]) {
+  std::array<uint8_t, EMU_LINE_CLOCKS> t{};
   for (const HSegment& s : segs)
     for (uint32_t c = s.first; c <= s.last; ++c)
       t[c] = static_cast<uint8_t>(s.value0 + (c - s.first) / s.clocksPerValue);
@@ -81,15 +81,15 @@ constexpr bool vdpSegmentsConsistent(const HSegment* segs, size_t n) {
     if (s.value0 + (s.last - s.first) / s.clocksPerValue != s.value1) return false;
     next = s.last + 1u;
   }
-  return next == VDP_LINE_CLOCKS;
+  return next == EMU_LINE_CLOCKS;
 }
 static_assert(vdpSegmentsConsistent(vdpH32Segments, std::size(vdpH32Segments)));
 static_assert(vdpSegmentsConsistent(vdpH40Segments, std::size(vdpH40Segments)));
 
 }  // namespace
 
-constinit const std::array<uint8_t, VDP_LINE_CLOCKS> vdpHCounterH32 = vdpBuildHCounter(vdpH32Segments);
-constinit const std::array<uint8_t, VDP_LINE_CLOCKS> vdpHCounterH40 = vdpBuildHCounter(vdpH40Segments);
+constinit const std::array<uint8_t, EMU_LINE_CLOCKS> vdpHCounterH32 = vdpBuildHCounter(vdpH32Segments);
+constinit const std::array<uint8_t, EMU_LINE_CLOCKS> vdpHCounterH40 = vdpBuildHCounter(vdpH40Segments);
 
 namespace {
 
@@ -122,7 +122,7 @@ void (*vdpDataWrite16)(uint16_t) = vdpWriteWordM4;
 // [SECTION] Lifecycle
 
 void vdpInit() {
-  linesPerFrame = palFlag ? 313 : 262;
+  linesPerFrame = static_cast<uint16_t>(palFlag ? EMU_LINES_PAL : EMU_LINES_NTSC);
   vdpSetIrq = m68kSetIrq;
   vdpSetIrqDelayed = m68kSetIrqDelayed;
   vdpAckIrq = vdpAcknowledgeIrq;
@@ -148,7 +148,7 @@ void vdpReset() {
   vdp.slotTable = vdpSlotsH32;
   vdp.vcMax = vdpVcMaxTable[palFlag & 1];
   vdp.maxSpritePixels = 256;
-  vdp.reg[10] = 0xFF;
+  vdp.reg[VDP_REG_HINT_COUNTER] = 0xFF;
   hintCounter = 0xFF;
   vCounter = 192;
 
@@ -175,10 +175,12 @@ int64_t vdpLineOffset(uint32_t time) {
 
 // A mid-line change is drawn at once when the beam has not yet passed the line's fetches.
 void vdpRerender(uint32_t time) {
-  if (vdpActiveLine() && vdpDisplayOn() && vdpLineOffset(time) <= 860) vdpRenderLine(vCounter);
+  if (vdpActiveLine() && vdpDisplayOn() && vdpLineOffset(time) <= VDP_FETCH_END_CLOCK) vdpRenderLine(vCounter);
 }
 
-void vdpUpdateVcMax() { vdp.vcMax = vdpVcMaxTable[(palFlag & 1) + 2 * ((vdp.reg[1] >> 2) & 3)]; }
+void vdpUpdateVcMax() {
+  vdp.vcMax = vdpVcMaxTable[(palFlag & 1) + 2 * (vdpMode5() ? 1 : 0) + 4 * (vdpV30() ? 1 : 0)];
+}
 
 uint32_t vdpLatchHv(uint32_t time) {
   vdp.hvLatch = 0;
@@ -217,31 +219,31 @@ void vdpStoreColour(uint16_t colour) {
 // [SECTION] Registers
 
 void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time) {
-  r &= 0x1F;
+  r &= VDP_REGISTERS - 1;
   v &= 0xFF;
-  if (!vdpMode5() && r > 10) return;
+  if (!vdpMode5() && r > VDP_M4_LAST_REGISTER) return;
   const uint32_t old = vdp.reg[r];
   const uint32_t changed = old ^ v;
 
   switch (r) {
-    case 0:
-      vdp.reg[0] = static_cast<uint8_t>(v);
-      if (vdp.hIntPending && (changed & 0x10)) {
-        if (vdp.vIntPending && (vdp.reg[1] & 0x20)) vdpSetIrq(6);
-        else if (v & 0x10) vdpSetIrqDelayed(4);
+    case VDP_REG_MODE1:
+      vdp.reg[r] = static_cast<uint8_t>(v);
+      if (vdp.hIntPending && (changed & VDP_R0_HINT_ENABLE)) {
+        if (vdp.vIntPending && vdpVIntEnabled()) vdpSetIrq(VDP_IRQ_LEVEL_VINT);
+        else if (v & VDP_R0_HINT_ENABLE) vdpSetIrqDelayed(VDP_IRQ_LEVEL_HINT);
         else vdpSetIrq(0);
       }
-      if (vdpMode5() && (changed & 0x04)) vdpRecomputeColours();
-      if (vdpMode5() && (changed & 0x02)) vdp.hvLatch = (v & 0x02) ? vdpLatchHv(time) : 0;
+      if (vdpMode5() && (changed & VDP_R0_FULL_COLOUR)) vdpRecomputeColours();
+      if (vdpMode5() && (changed & VDP_R0_HV_LATCH)) vdp.hvLatch = (v & VDP_R0_HV_LATCH) ? vdpLatchHv(time) : 0;
       break;
 
-    case 1: {
-      vdp.reg[1] = static_cast<uint8_t>(v);
-      if ((changed & 0x40) && vdpActiveLine()) {
+    case VDP_REG_MODE2: {
+      vdp.reg[r] = static_cast<uint8_t>(v);
+      if ((changed & VDP_R1_DISPLAY) && vdpActiveLine()) {
         int64_t dt = vdpLineOffset(time);
-        if (dt <= 860) {
+        if (dt <= VDP_FETCH_END_CLOCK) {
           // Switched on late in the line: the sprite fetches were missed, half a budget left.
-          if ((v & 0x40) && dt > 360) {
+          if ((v & VDP_R1_DISPLAY) && dt > VDP_SPRITE_FETCH_END_CLOCK) {
             uint16_t budget = vdp.maxSpritePixels;
             vdp.maxSpritePixels = 128;
             vdpRenderLine(vCounter);
@@ -250,10 +252,11 @@ void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time) {
             vdpRenderLine(vCounter);
           }
         } else {
-          int64_t x = (dt - 860) / (vdpWide() ? 8 : 10) + 16;
+          int64_t x = (dt - VDP_FETCH_END_CLOCK) / (vdpWide() ? VDP_PIXEL_CLOCKS_H40 : VDP_PIXEL_CLOCKS_H32) +
+                      VDP_FETCH_END_PIXEL;
           int64_t w = emuBitmap.viewWidth;
           if (x < w) {
-            if (v & 0x40) {
+            if (v & VDP_R1_DISPLAY) {
               vdpRenderLine(vCounter);
               vdpBlankLine(vCounter, 0, static_cast<uint32_t>(x));
             } else {
@@ -262,20 +265,20 @@ void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time) {
           }
         }
       }
-      if (vdp.vIntPending && (changed & 0x20)) {
-        if (v & 0x20) vdpSetIrqDelayed(6);
-        else vdpSetIrq((vdp.hIntPending && (vdp.reg[0] & 0x10)) ? 4 : 0);
+      if (vdp.vIntPending && (changed & VDP_R1_VINT_ENABLE)) {
+        if (v & VDP_R1_VINT_ENABLE) vdpSetIrqDelayed(VDP_IRQ_LEVEL_VINT);
+        else vdpSetIrq((vdp.hIntPending && vdpHIntEnabled()) ? VDP_IRQ_LEVEL_HINT : 0);
       }
-      if ((v & 0x04) && (changed & 0x08)) {
+      if ((v & VDP_R1_MODE5) && (changed & VDP_R1_V30)) {
         emuBitmap.changed |= EMU_BITMAP_VIEWPORT_DIRTY;
         vdpUpdateVcMax();
       }
-      if (changed & 0x04) {
-        if (v & 0x04) {
+      if (changed & VDP_R1_MODE5) {
+        if (v & VDP_R1_MODE5) {
           vdpInstallPortsM5();
           vdpRenderSelect();
           vdpRecomputeColours();
-          vdp.hvLatch = (vdp.reg[0] & 0x02) ? vdpLatchHv(time) : 0;
+          vdp.hvLatch = (vdp.reg[VDP_REG_MODE1] & VDP_R0_HV_LATCH) ? vdpLatchHv(time) : 0;
           vdpMarkTilesDirty(VDP_TILES);
         } else {
           vdpInstallPortsM4();
@@ -289,75 +292,75 @@ void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time) {
       break;
     }
 
-    case 2:
-      vdp.reg[2] = static_cast<uint8_t>(v);
+    case VDP_REG_PLANE_A:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.planeABase = static_cast<uint16_t>((v << 10) & 0xE000);
       vdpRerender(time);
       break;
 
-    case 3:
-      vdp.reg[3] = static_cast<uint8_t>(v);
+    case VDP_REG_WINDOW:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.windowBase = static_cast<uint16_t>((v << 10) & (vdpWide() ? 0xF000 : 0xF800));
       vdpRerender(time);
       break;
 
-    case 4:
-      vdp.reg[4] = static_cast<uint8_t>(v);
+    case VDP_REG_PLANE_B:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.planeBBase = static_cast<uint16_t>((v << 13) & 0xE000);
       vdpRerender(time);
       break;
 
-    case 5:
-      vdp.reg[5] = static_cast<uint8_t>(v);
+    case VDP_REG_SPRITES:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.satBase = static_cast<uint16_t>((v << 9) & vdp.satMask);
       break;
 
-    case 7:
-      vdp.reg[7] = static_cast<uint8_t>(v);
+    case VDP_REG_BORDER:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.borderIndex = static_cast<uint8_t>(v & 0x3F);
       if (vdpMode5()) vdpUpdatePalette(0, vdpCram[vdp.borderIndex]);
       break;
 
-    case 8: {
+    case VDP_REG_M4_HSCROLL: {
       // Written past the end of the line: the next line is drawn with the old value first.
       uint32_t next = (vCounter + 1u) % linesPerFrame;
-      if (vdpLineOffset(time) >= VDP_LINE_CLOCKS && next < static_cast<uint32_t>(emuBitmap.viewHeight)) {
+      if (vdpLineOffset(time) >= EMU_LINE_CLOCKS && next < static_cast<uint32_t>(emuBitmap.viewHeight)) {
         vCounter = static_cast<uint16_t>(next);
         vdpRenderLine(vCounter);
       }
-      vdp.reg[8] = static_cast<uint8_t>(v);
+      vdp.reg[r] = static_cast<uint8_t>(v);
       break;
     }
 
-    case 11: {
+    case VDP_REG_MODE3: {
       static constexpr uint8_t masks[4] = {0x00, 0x07, 0xF8, 0xFF};
-      vdp.reg[11] = static_cast<uint8_t>(v);
-      vdp.hscrollMask = masks[v & 3];
-      if (changed & 0x04) vdpRenderSelect();
+      vdp.reg[r] = static_cast<uint8_t>(v);
+      vdp.hscrollMask = masks[v & VDP_R11_HSCROLL_MODE];
+      if (changed & VDP_R11_VSCROLL_COLUMNS) vdpRenderSelect();
       break;
     }
 
-    case 12: {
-      if (changed & 0x01) {
+    case VDP_REG_MODE4: {
+      if (changed & VDP_R12_H40) {
         // Slots already used were counted on the old width's table.
         if (vdp.fifoSlotsUsed) vdpUpdateFifo(time);
       }
-      vdp.reg[12] = static_cast<uint8_t>(v);
-      if (changed & 0x08) {
+      vdp.reg[r] = static_cast<uint8_t>(v);
+      if (changed & VDP_R12_SHADOW_HIGHLIGHT) {
         vdpRecomputeColours();
         vdpRenderSelect();
       }
-      if (changed & 0x06) emuBitmap.changed |= EMU_BITMAP_VIEWPORT_DIRTY;
-      if (changed & 0x01) {
-        const bool wide = (v & 1) != 0;
+      if (changed & VDP_R12_INTERLACE_DOUBLE) emuBitmap.changed |= EMU_BITMAP_VIEWPORT_DIRTY;
+      if (changed & VDP_R12_H40) {
+        const bool wide = (v & VDP_R12_H40) != 0;
         const int32_t width = wide ? 320 : 256;
         vdp.satMask = wide ? 0xFC00 : 0xFE00;
         vdp.satAddrMask = wide ? 0x3FF : 0x1FF;
-        vdp.satBase = static_cast<uint16_t>((vdp.reg[5] << 9) & vdp.satMask);
-        vdp.windowBase = static_cast<uint16_t>((vdp.reg[3] << 10) & (wide ? 0xF000 : 0xF800));
+        vdp.satBase = static_cast<uint16_t>((vdp.reg[VDP_REG_SPRITES] << 9) & vdp.satMask);
+        vdp.windowBase = static_cast<uint16_t>((vdp.reg[VDP_REG_WINDOW] << 10) & (wide ? 0xF000 : 0xF800));
         vdp.hCounterTable = wide ? vdpHCounterH40.data() : vdpHCounterH32.data();
         vdp.slotTable = wide ? vdpSlotsH40 : vdpSlotsH32;
-        vdpSetWindowClip(vdp.reg[17], wide);
+        vdpSetWindowClip(vdp.reg[VDP_REG_WINDOW_H], wide);
         vdp.maxSpritePixels = static_cast<uint16_t>(width);
         if (!vdpActiveLine()) {
           emuBitmap.viewWidth = width;
@@ -372,24 +375,24 @@ void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time) {
       break;
     }
 
-    case 13:
-      vdp.reg[13] = static_cast<uint8_t>(v);
+    case VDP_REG_HSCROLL:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.hscrollBase = static_cast<uint16_t>((v << 10) & 0xFC00);
       break;
 
-    case 16: {
+    case VDP_REG_PLANE_SIZE: {
       static constexpr uint8_t shifts[4] = {6, 7, 0, 8};
       static constexpr uint8_t colMasks[4] = {15, 31, 15, 63};
       static constexpr uint16_t rowMasks[4] = {0xFF, 0x1FF, 0x2FF, 0x3FF};
-      vdp.reg[16] = static_cast<uint8_t>(v);
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdp.columnShift = shifts[v & 3];
       vdp.columnMask = colMasks[v & 3];
       vdp.rowMask = rowMasks[(v >> 4) & 3];
       break;
     }
 
-    case 17:
-      vdp.reg[17] = static_cast<uint8_t>(v);
+    case VDP_REG_WINDOW_H:
+      vdp.reg[r] = static_cast<uint8_t>(v);
       vdpSetWindowClip(v, vdpWide());
       break;
 
@@ -409,8 +412,9 @@ void vdpWriteControl(uint16_t word) {
       vdp.cachedControl = word;
       return;
     }
-    if ((word & 0xC000) == 0x8000) vdpWriteReg((word >> 8) & 0x1F, word & 0xFF, m68k.cycles);
-    else vdp.pending = static_cast<uint8_t>(vdp.reg[1] & 4);  // a second word only in mode 5
+    if ((word & VDP_CONTROL_KIND_MASK) == VDP_CONTROL_REGISTER_WRITE)
+      vdpWriteReg((word >> 8) & (VDP_REGISTERS - 1), word & 0xFF, m68k.cycles);
+    else vdp.pending = static_cast<uint8_t>(vdp.reg[VDP_REG_MODE2] & VDP_R1_MODE5);  // a second word only in mode 5
     vdp.address = static_cast<uint16_t>((word & 0x3FFF) | vdp.addressLatch);
     vdp.code = static_cast<uint8_t>((vdp.code & 0x3C) | (word >> 14));
   } else {
@@ -418,9 +422,10 @@ void vdpWriteControl(uint16_t word) {
     vdp.address = static_cast<uint16_t>((vdp.address & 0x3FFF) | vdp.addressLatch);
     vdp.code = static_cast<uint8_t>(((word >> 2) & 0x3C) | (vdp.code & 3));
     vdp.pending = 0;
-    if ((vdp.code & 0x20) && (vdp.reg[1] & 0x10)) vdpStartDma();
+    if ((vdp.code & VDP_CD_DMA) && (vdp.reg[VDP_REG_MODE2] & VDP_R1_DMA_ENABLE)) vdpStartDma();
   }
-  vdp.fifoByteAccess = (vdp.code & 0xF) < 3 ? 1 : 0;
+  // Targets 0-2 (VRAM) take two slots per word.
+  vdp.fifoByteAccess = (vdp.code & VDP_CD_TARGET_MASK) < VDP_CD_CRAM_WRITE ? 1 : 0;
 }
 
 // [SECTION] Data port
@@ -429,8 +434,8 @@ void vdpStoreWord(uint16_t word) {
   vdp.fifo[vdp.fifoIndex & 3] = word;
   vdp.fifoIndex = (vdp.fifoIndex + 1) & 3;
 
-  switch (vdp.code & 0xF) {
-    case 1: {  // VRAM
+  switch (vdp.code & VDP_CD_TARGET_MASK) {
+    case VDP_CD_VRAM_WRITE: {
       uint32_t a = vdp.address & 0xFFFE;
       uint16_t w = (vdp.address & 1) ? static_cast<uint16_t>((word >> 8) | (word << 8)) : word;
       if ((a & vdp.satMask) == vdp.satBase) vdpSatCache[(a & vdp.satAddrMask) >> 1] = w;
@@ -440,21 +445,21 @@ void vdpStoreWord(uint16_t word) {
       }
       break;
     }
-    case 3:  // CRAM
+    case VDP_CD_CRAM_WRITE:
       vdpStoreColour(vdpPackColour(word));
       break;
-    case 5:  // VSRAM
+    case VDP_CD_VSRAM_WRITE:
       vdpVsram[(vdp.address & 0x7E) >> 1] = word;
       // Two-cell vertical scroll is read per column while the line is fetched.
-      if ((vdp.reg[11] & 0x04) && vdpActiveLine() && vdpDisplayOn() &&
-          static_cast<uint64_t>(m68k.cycles) <= static_cast<uint64_t>(lineStartClock) + 860)
+      if ((vdp.reg[VDP_REG_MODE3] & VDP_R11_VSCROLL_COLUMNS) && vdpActiveLine() && vdpDisplayOn() &&
+          static_cast<uint64_t>(m68k.cycles) <= static_cast<uint64_t>(lineStartClock) + VDP_FETCH_END_CLOCK)
         vdpRenderLine(vCounter);
       break;
     default:  // no such target: the write still costs the bus
       m68k.cycles += 2;
       break;
   }
-  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15]);
+  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT]);
 }
 
 namespace {
@@ -490,26 +495,27 @@ uint16_t vdpReadWordM5() {
   vdp.pending = 0;
   const uint16_t fifo = vdpFifoOldest();
   uint16_t value = 0;
-  switch (vdp.code & 0x1F) {
-    case 0x00:
+  // The copy flag is part of the match: a read with it set reads nothing.
+  switch (vdp.code & (VDP_CD_TARGET_MASK | VDP_CD_COPY)) {
+    case VDP_CD_VRAM_READ:
       value = vdpVram[(vdp.address & 0xFFFE) >> 1];
       break;
-    case 0x04: {
+    case VDP_CD_VSRAM_READ: {
       uint32_t off = vdp.address & 0x7E;
       if (off >= 0x50) off = 0;
       value = static_cast<uint16_t>((vdpVsram[off >> 1] & 0x7FF) | (fifo & 0xF800));
       break;
     }
-    case 0x08:
+    case VDP_CD_CRAM_READ:
       value = static_cast<uint16_t>(vdpUnpackColour(vdpCram[(vdp.address >> 1) & 0x3F]) | (fifo & 0xF111));
       break;
-    case 0x0C:  // emulated byte address ^ 1, host byte address
+    case VDP_CD_VRAM_BYTE_READ:  // emulated byte address ^ 1, host byte address
       value = static_cast<uint16_t>(vdpVramBytes()[vdp.address] | (fifo & 0xFF00));
       break;
     default:
       break;
   }
-  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15]);
+  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT]);
   return value;
 }
 
@@ -535,13 +541,13 @@ void vdpWriteWordM4(uint16_t word) {
       vdpMarkDirty(a);
     }
   }
-  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15] + 1);
+  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT] + 1);
 }
 
 uint16_t vdpReadWordM4() {
   vdp.pending = 0;
   uint16_t value = vdpVram[vdpM4Address(vdp.address) >> 1];
-  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15] + 1);
+  vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT] + 1);
   return value;
 }
 
@@ -590,11 +596,11 @@ uint16_t vdpReadStatus(uint32_t time) {
 
   if (!vdpDisplayOn()) value |= VDP_STATUS_VBLANK;
   // The flag shows a little before the scheduler raises the interrupt when the read's
-  // instruction ends past clock 788 of the first blank line.
+  // instruction ends past VDP_VINT_CLOCK of the first blank line.
   if (vCounter == static_cast<uint32_t>(emuBitmap.viewHeight) &&
-      static_cast<uint64_t>(t) >= static_cast<uint64_t>(lineStartClock) + 788 && !vdpLinks.z80IrqLine())
+      static_cast<uint64_t>(t) >= static_cast<uint64_t>(lineStartClock) + VDP_VINT_CLOCK && !vdpLinks.z80IrqLine())
     value |= VDP_STATUS_VINT;
-  if ((t % VDP_LINE_CLOCKS) < 588) value |= VDP_STATUS_HBLANK;
+  if ((t % EMU_LINE_CLOCKS) < VDP_HBLANK_END_CLOCK) value |= VDP_STATUS_HBLANK;
   return value;
 }
 
@@ -605,10 +611,10 @@ uint16_t vdpReadHvCounter(uint32_t time) {
     h = vdp.hvLatch & 0xFF;
   } else {
     const uint8_t* table = vdp.hCounterTable ? vdp.hCounterTable : vdpHCounterH32.data();
-    h = table[time % VDP_LINE_CLOCKS];
+    h = table[time % EMU_LINE_CLOCKS];
   }
   int32_t v = vCounter;
-  if (vdpLineOffset(time) >= VDP_LINE_CLOCKS) v = static_cast<int32_t>((vCounter + 1u) % linesPerFrame);
+  if (vdpLineOffset(time) >= EMU_LINE_CLOCKS) v = static_cast<int32_t>((vCounter + 1u) % linesPerFrame);
   if (v > vdp.vcMax) v -= linesPerFrame;
   if (vdp.interlace) {
     v <<= vdp.doubleInterlace ? 1 : 0;
@@ -620,16 +626,16 @@ uint16_t vdpReadHvCounter(uint32_t time) {
 // [SECTION] Interrupts
 
 uint32_t vdpIrqLevel() {
-  if (vdp.vIntPending && (vdp.reg[1] & 0x20)) return 6;
-  if (vdp.hIntPending && (vdp.reg[0] & 0x10)) return 4;
+  if (vdp.vIntPending && vdpVIntEnabled()) return VDP_IRQ_LEVEL_VINT;
+  if (vdp.hIntPending && vdpHIntEnabled()) return VDP_IRQ_LEVEL_HINT;
   return 0;
 }
 
 uint32_t vdpAcknowledgeIrq(uint32_t) {
-  if (vdp.vIntPending && (vdp.reg[1] & 0x20)) {
+  if (vdp.vIntPending && vdpVIntEnabled()) {
     vdp.vIntPending = 0;
     vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VINT);
-    vdpSetIrq((vdp.hIntPending && (vdp.reg[0] & 0x10)) ? 4 : 0);
+    vdpSetIrq((vdp.hIntPending && vdpHIntEnabled()) ? VDP_IRQ_LEVEL_HINT : 0);
   } else {
     vdp.hIntPending = 0;
     vdpSetIrq(0);

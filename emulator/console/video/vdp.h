@@ -7,7 +7,9 @@
 // emulator's one thread.
 //
 // [SECTION] Memories
+// [SECTION] Registers, command codes and interrupt levels
 // [SECTION] Chip state
+// [SECTION] Register accessors for the rest of the machine
 // [SECTION] Line timing shared with the scheduler and the cartridge set-up
 // [SECTION] Links to the rest of the machine
 // [SECTION] Lifecycle
@@ -20,6 +22,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "emulator/console/emu_clocks.h"
 
 namespace emu {
 
@@ -45,6 +49,81 @@ extern uint16_t vdpVsram[VDP_VSRAM_ENTRIES];
 inline uint8_t* vdpVramBytes() { return reinterpret_cast<uint8_t*>(vdpVram); }
 inline uint8_t* vdpSatCacheBytes() { return reinterpret_cast<uint8_t*>(vdpSatCache); }
 
+// [SECTION] Registers, command codes and interrupt levels
+
+// Register numbers (a control word 100R RRRR VVVV VVVV writes register R).
+inline constexpr uint32_t VDP_REGISTERS = 32;
+inline constexpr uint32_t VDP_REG_MODE1 = 0;
+inline constexpr uint32_t VDP_REG_MODE2 = 1;
+inline constexpr uint32_t VDP_REG_PLANE_A = 2;         // name table of plane A, VRAM >> 10
+inline constexpr uint32_t VDP_REG_WINDOW = 3;          // name table of the window
+inline constexpr uint32_t VDP_REG_PLANE_B = 4;         // name table of plane B, VRAM >> 13
+inline constexpr uint32_t VDP_REG_SPRITES = 5;         // sprite attribute table, VRAM >> 9
+inline constexpr uint32_t VDP_REG_BORDER = 7;          // CRAM entry of the background colour
+inline constexpr uint32_t VDP_REG_M4_HSCROLL = 8;      // mode 4 horizontal scroll
+inline constexpr uint32_t VDP_REG_HINT_COUNTER = 10;   // lines between horizontal interrupts
+inline constexpr uint32_t VDP_REG_MODE3 = 11;
+inline constexpr uint32_t VDP_REG_MODE4 = 12;
+inline constexpr uint32_t VDP_REG_HSCROLL = 13;        // horizontal scroll table, VRAM >> 10
+inline constexpr uint32_t VDP_REG_AUTO_INCREMENT = 15; // added to the address after each access
+inline constexpr uint32_t VDP_REG_PLANE_SIZE = 16;
+inline constexpr uint32_t VDP_REG_WINDOW_H = 17;
+inline constexpr uint32_t VDP_REG_WINDOW_V = 18;
+inline constexpr uint32_t VDP_REG_DMA_LENGTH_LOW = 19; // 19-20: DMA length, 0 = 65536
+inline constexpr uint32_t VDP_REG_DMA_LENGTH_HIGH = 20;
+inline constexpr uint32_t VDP_REG_DMA_SOURCE_LOW = 21; // 21-23: DMA source (word address)
+inline constexpr uint32_t VDP_REG_DMA_SOURCE_MID = 22;
+inline constexpr uint32_t VDP_REG_DMA_SOURCE_HIGH = 23;
+// Mode 4 keeps registers 0-10 only.
+inline constexpr uint32_t VDP_M4_LAST_REGISTER = 10;
+
+// Register 0 (mode 1).
+inline constexpr uint8_t VDP_R0_LEFT_BLANK = 0x20;   // the first 8 pixels show the background
+inline constexpr uint8_t VDP_R0_HINT_ENABLE = 0x10;
+inline constexpr uint8_t VDP_R0_FULL_COLOUR = 0x04;  // clear: each colour component keeps its low bit only
+inline constexpr uint8_t VDP_R0_HV_LATCH = 0x02;     // the HV counter holds its value
+// Register 1 (mode 2).
+inline constexpr uint8_t VDP_R1_DISPLAY = 0x40;
+inline constexpr uint8_t VDP_R1_VINT_ENABLE = 0x20;
+inline constexpr uint8_t VDP_R1_DMA_ENABLE = 0x10;
+inline constexpr uint8_t VDP_R1_V30 = 0x08;          // 240 lines in mode 5 (else 224)
+inline constexpr uint8_t VDP_R1_MODE5 = 0x04;        // clear: mode 4, nothing drawn
+// Register 11 (mode 3).
+inline constexpr uint8_t VDP_R11_VSCROLL_COLUMNS = 0x04;  // vertical scroll per two-cell column
+inline constexpr uint8_t VDP_R11_HSCROLL_MODE = 0x03;     // whole plane, 8-line cells, lines
+// Register 12 (mode 4).
+inline constexpr uint8_t VDP_R12_SHADOW_HIGHLIGHT = 0x08;
+inline constexpr uint8_t VDP_R12_INTERLACE = 0x02;
+inline constexpr uint8_t VDP_R12_INTERLACE_DOUBLE = 0x06;  // both bits: double-resolution interlace
+inline constexpr uint8_t VDP_R12_H40 = 0x01;               // 320 pixels wide (else 256)
+// Register 23: bits 6-7 the DMA kind (0-1 from the 68000 bus, 2 fill, 3 copy).
+inline constexpr uint32_t VDP_R23_DMA_KIND_SHIFT = 6;
+inline constexpr uint32_t VDP_R23_DMA_FILL = 2;
+inline constexpr uint32_t VDP_R23_DMA_COPY = 3;
+
+// Control port: a first word with bits 15-14 = 10 writes a register; any other first word
+// starts a command (code bits 1-0 in its bits 15-14), completed in mode 5 by a second word
+// (code bits 5-2 in its bits 7-4).
+inline constexpr uint16_t VDP_CONTROL_KIND_MASK = 0xC000;
+inline constexpr uint16_t VDP_CONTROL_REGISTER_WRITE = 0x8000;
+
+// Access codes of a command (VdpState::code): bits 0-3 the target, bit 4 the copy flag, bit
+// 5 asks for DMA.
+inline constexpr uint8_t VDP_CD_VRAM_READ = 0x00;
+inline constexpr uint8_t VDP_CD_VRAM_WRITE = 0x01;
+inline constexpr uint8_t VDP_CD_CRAM_WRITE = 0x03;
+inline constexpr uint8_t VDP_CD_VSRAM_READ = 0x04;
+inline constexpr uint8_t VDP_CD_VSRAM_WRITE = 0x05;
+inline constexpr uint8_t VDP_CD_CRAM_READ = 0x08;
+inline constexpr uint8_t VDP_CD_VRAM_BYTE_READ = 0x0C;  // the byte at the address, FIFO bits above
+inline constexpr uint8_t VDP_CD_TARGET_MASK = 0x0F;
+inline constexpr uint8_t VDP_CD_COPY = 0x10;
+inline constexpr uint8_t VDP_CD_DMA = 0x20;
+
+// 68000 interrupt levels the chip raises; the vertical one wins when both are pending.
+inline constexpr uint32_t VDP_IRQ_LEVEL_HINT = 4;
+inline constexpr uint32_t VDP_IRQ_LEVEL_VINT = 6;
+
 // [SECTION] Chip state
 
 // Status word bits.
@@ -66,11 +145,11 @@ inline constexpr uint8_t VDP_DMA_FILL = 2;
 inline constexpr uint8_t VDP_DMA_COPY = 3;
 
 struct VdpState {
-  uint8_t reg[32];        // register values as written
+  uint8_t reg[VDP_REGISTERS];  // register values as written
   uint16_t status;        // VDP_STATUS_* bits as stored (hblank and some bits are composed on read)
   uint16_t address;       // address register
   uint16_t addressLatch;  // bits 14-15 of the address from the second control word
-  uint8_t code;           // bits 0-3 target, bit 4 copy flag, bit 5 DMA request
+  uint8_t code;           // VDP_CD_* bits: bits 0-3 target, bit 4 copy flag, bit 5 DMA request
   uint8_t pending;        // nonzero between the two words of a command
 
   uint16_t planeABase, planeBBase, windowBase, satBase, hscrollBase;  // VRAM addresses
@@ -86,8 +165,8 @@ struct VdpState {
   uint32_t fifoByteAccess;    // 1 for VRAM targets (a word takes two slots), else 0
 
   uint32_t hvLatch;  // 0 free-running, else 0x10000 | latched value
-  uint8_t vIntPending;  // 0x20 when pending
-  uint8_t hIntPending;  // 0x10 when pending
+  uint8_t vIntPending;  // VDP_VINT_PENDING when pending
+  uint8_t hIntPending;  // VDP_HINT_PENDING when pending
 
   const uint8_t* hCounterTable;  // 3420 entries, H32 or H40
   const uint16_t* slotTable;     // access slots of the line plus the next line's first four
@@ -114,6 +193,27 @@ struct VdpState {
 
 extern VdpState vdp;
 
+// The pending marks as stored (the enable bits of registers 1 and 0).
+inline constexpr uint8_t VDP_VINT_PENDING = 0x20;
+inline constexpr uint8_t VDP_HINT_PENDING = 0x10;
+
+// [SECTION] Register accessors for the rest of the machine
+//
+// What the scheduler and the renderer read of the registers as written.
+
+inline bool vdpMode5() { return (vdp.reg[VDP_REG_MODE2] & VDP_R1_MODE5) != 0; }
+inline bool vdpDisplayOn() { return (vdp.reg[VDP_REG_MODE2] & VDP_R1_DISPLAY) != 0; }
+inline bool vdpVIntEnabled() { return (vdp.reg[VDP_REG_MODE2] & VDP_R1_VINT_ENABLE) != 0; }
+inline bool vdpHIntEnabled() { return (vdp.reg[VDP_REG_MODE1] & VDP_R0_HINT_ENABLE) != 0; }
+inline bool vdpV30() { return (vdp.reg[VDP_REG_MODE2] & VDP_R1_V30) != 0; }
+inline bool vdpWide() { return (vdp.reg[VDP_REG_MODE4] & VDP_R12_H40) != 0; }
+inline bool vdpInterlaced() { return (vdp.reg[VDP_REG_MODE4] & VDP_R12_INTERLACE) != 0; }
+inline bool vdpDoubleInterlaced() {
+  return (vdp.reg[VDP_REG_MODE4] & VDP_R12_INTERLACE_DOUBLE) == VDP_R12_INTERLACE_DOUBLE;
+}
+// Lines between horizontal interrupts, reloaded into hintCounter.
+inline uint8_t vdpHintReload() { return vdp.reg[VDP_REG_HINT_COUNTER]; }
+
 // [SECTION] Line timing shared with the scheduler and the cartridge set-up
 //
 // The frame scheduler writes lineStartClock and vCounter every line; the cartridge set-up
@@ -125,7 +225,24 @@ extern uint16_t vCounter;        // line being run; the first blank line is view
 extern uint8_t hintCounter;      // horizontal-interrupt line counter
 extern uint8_t palFlag;          // 1 on a PAL machine
 
-inline constexpr uint32_t VDP_LINE_CLOCKS = 3420;
+// Points of a line, master clocks from its start.
+// The vertical interrupt rises this far into the first blank line; the status flag shows
+// from here when the read's instruction ends past it.
+inline constexpr uint32_t VDP_VINT_CLOCK = 788;
+// The status HBLANK bit reads set before this point of every line.
+inline constexpr uint32_t VDP_HBLANK_END_CLOCK = 588;
+// The line's fetches are done: a register or VSRAM change up to here is drawn on this line
+// (the line is drawn again), a later one shows from the next.
+inline constexpr uint32_t VDP_FETCH_END_CLOCK = 860;
+// The display switched on after this point has missed the sprite fetches: the line is
+// drawn with half the sprite pixel budget.
+inline constexpr uint32_t VDP_SPRITE_FETCH_END_CLOCK = 360;
+// Past the fetches the beam is at this pixel and moves one pixel per 10 master clocks
+// (256 wide) or 8 (320 wide).
+inline constexpr uint32_t VDP_FETCH_END_PIXEL = 16;
+inline constexpr uint32_t VDP_PIXEL_CLOCKS_H32 = 10;
+inline constexpr uint32_t VDP_PIXEL_CLOCKS_H40 = 8;
+
 
 // [SECTION] Links to the rest of the machine
 //
@@ -151,14 +268,14 @@ extern VdpIrqOut vdpSetIrqDelayed;
 // the 68000's interrupt acknowledge. Once per ROM load, after palFlag is known.
 void vdpInit();
 
-// Power-on state: memories and registers cleared, mode 4 (nothing drawn until register 1
-// bit 2 is set), H32 timing, HV counter latched at 0, status = FIFO empty | palFlag.
+// Power-on state: memories and registers cleared, mode 4 (nothing drawn until
+// VDP_R1_MODE5 is set), H32 timing, HV counter latched at 0, status = FIFO empty | palFlag.
 void vdpReset();
 
 // [SECTION] Ports
 
-// Register write with its effects at time (master clocks). In mode 4 registers above 10
-// are dropped. Called by the control port, the reset and the state restore (time 0).
+// Register write with its effects at time (master clocks). In mode 4 registers above
+// VDP_M4_LAST_REGISTER are dropped. Called by the control port, the reset and the state restore (time 0).
 void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time);
 
 // Control port. A byte write arrives with the byte in both halves. The first word of a
@@ -166,7 +283,7 @@ void vdpWriteReg(uint32_t r, uint32_t v, uint32_t time);
 void vdpWriteControl(uint16_t word);
 
 // Data port, one set per mode; the memory map calls through the slots below, which the
-// reset and register 1 bit 2 switch. Only the 16-bit slots are used by the console.
+// reset and VDP_R1_MODE5 switch. Only the 16-bit slots are used by the console.
 void vdpWriteWordM5(uint16_t word);
 uint16_t vdpReadWordM5();
 void vdpWriteWordM4(uint16_t word);
@@ -189,8 +306,9 @@ void vdpUpdateFifo(uint32_t time);
 
 // [SECTION] Interrupts
 
-// Level offered to the 68000: 6 while VINT is pending and enabled (register 1 bit 5), else
-// 4 while HINT is pending and enabled (register 0 bit 4), else 0.
+// Level offered to the 68000: VDP_IRQ_LEVEL_VINT while VINT is pending and enabled
+// (VDP_R1_VINT_ENABLE), else VDP_IRQ_LEVEL_HINT while HINT is pending and enabled
+// (VDP_R0_HINT_ENABLE), else 0.
 uint32_t vdpIrqLevel();
 
 // The 68000's interrupt acknowledge: clears VINT (and status bit 7) when it is pending and

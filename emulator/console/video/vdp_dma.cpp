@@ -20,23 +20,23 @@ namespace emu {
 // [SECTION] Start and progress
 
 void vdpStartDma() {
-  switch (vdp.reg[23] >> 6) {
-    case 2:  // fill: waits for the data write that supplies its value
+  switch (vdp.reg[VDP_REG_DMA_SOURCE_HIGH] >> VDP_R23_DMA_KIND_SHIFT) {
+    case VDP_R23_DMA_FILL:  // waits for the data write that supplies its value
       vdp.status |= VDP_STATUS_DMA_BUSY;
       vdp.dmaType = VDP_DMA_FILL;
       vdp.dmaFillPending = 1;
       vdp.dmaEndClock = 0xFFFFFFFFu;
       break;
-    case 3:
+    case VDP_R23_DMA_COPY:
       vdp.dmaType = VDP_DMA_COPY;
       vdp.dmaLength = vdpDmaProgrammedLength();
-      vdp.dmaSource = static_cast<uint16_t>(vdp.reg[21] | (vdp.reg[22] << 8));
+      vdp.dmaSource = static_cast<uint16_t>(vdp.reg[VDP_REG_DMA_SOURCE_LOW] | (vdp.reg[VDP_REG_DMA_SOURCE_MID] << 8));
       vdpUpdateDma(m68k.cycles);
       break;
-    default:
+    default:  // from the 68000 bus; VRAM targets take two slots per word
       vdp.dmaType = (vdp.code & 6) == 0 ? VDP_DMA_BUS_VRAM : VDP_DMA_BUS_COLOUR;
       vdp.dmaLength = vdpDmaProgrammedLength();
-      vdp.dmaSource = static_cast<uint16_t>(vdp.reg[21] | (vdp.reg[22] << 8));
+      vdp.dmaSource = static_cast<uint16_t>(vdp.reg[VDP_REG_DMA_SOURCE_LOW] | (vdp.reg[VDP_REG_DMA_SOURCE_MID] << 8));
       vdpUpdateDma(m68k.cycles);
       break;
   }
@@ -53,17 +53,17 @@ void vdpUpdateDma(uint32_t time) {
   // other line ends at its own end. Computed signed so a time already past the end gives 0.
   int64_t clocks;
   if (vblank) {
-    clocks = static_cast<int64_t>(linesPerFrame - emuBitmap.viewHeight) * VDP_LINE_CLOCKS -
-             static_cast<int64_t>(time) - VDP_LINE_CLOCKS;
+    clocks = static_cast<int64_t>(linesPerFrame - emuBitmap.viewHeight) * EMU_LINE_CLOCKS -
+             static_cast<int64_t>(time) - EMU_LINE_CLOCKS;
   } else {
-    clocks = static_cast<int64_t>(lineStartClock) + VDP_LINE_CLOCKS - static_cast<int64_t>(time);
+    clocks = static_cast<int64_t>(lineStartClock) + EMU_LINE_CLOCKS - static_cast<int64_t>(time);
   }
   if (clocks < 0) clocks = 0;
 
-  uint64_t units = static_cast<uint64_t>(clocks) * rate / VDP_LINE_CLOCKS;
+  uint64_t units = static_cast<uint64_t>(clocks) * rate / EMU_LINE_CLOCKS;
   if (vdp.dmaLength < units) {
     units = vdp.dmaLength;
-    clocks = static_cast<int64_t>(static_cast<uint64_t>(vdp.dmaLength) * VDP_LINE_CLOCKS / rate);
+    clocks = static_cast<int64_t>(static_cast<uint64_t>(vdp.dmaLength) * EMU_LINE_CLOCKS / rate);
   }
 
   const uint64_t end = static_cast<uint64_t>(time) + static_cast<uint64_t>(clocks);
@@ -76,15 +76,16 @@ void vdpUpdateDma(uint32_t time) {
 
   if (units == 0) return;
   vdp.dmaLength -= static_cast<uint32_t>(units);
-  vdpDmaTable[vdp.reg[23] >> 4](static_cast<uint32_t>(units));
+  vdpDmaTable[vdp.reg[VDP_REG_DMA_SOURCE_HIGH] >> 4](static_cast<uint32_t>(units));
   if (vdp.dmaLength != 0) return;
 
   // Done: the source registers have advanced by the programmed length, the length is 0.
-  uint32_t source = (vdp.reg[21] | (vdp.reg[22] << 8)) + (vdp.reg[19] | (vdp.reg[20] << 8));
-  vdp.reg[21] = static_cast<uint8_t>(source);
-  vdp.reg[22] = static_cast<uint8_t>(source >> 8);
-  vdp.reg[19] = 0;
-  vdp.reg[20] = 0;
+  uint32_t source = (vdp.reg[VDP_REG_DMA_SOURCE_LOW] | (vdp.reg[VDP_REG_DMA_SOURCE_MID] << 8)) +
+                    (vdp.reg[VDP_REG_DMA_LENGTH_LOW] | (vdp.reg[VDP_REG_DMA_LENGTH_HIGH] << 8));
+  vdp.reg[VDP_REG_DMA_SOURCE_LOW] = static_cast<uint8_t>(source);
+  vdp.reg[VDP_REG_DMA_SOURCE_MID] = static_cast<uint8_t>(source >> 8);
+  vdp.reg[VDP_REG_DMA_LENGTH_LOW] = 0;
+  vdp.reg[VDP_REG_DMA_LENGTH_HIGH] = 0;
   if (vdp.cachedControl >= 0) {
     uint16_t word = static_cast<uint16_t>(vdp.cachedControl);
     vdp.cachedControl = -1;
@@ -96,14 +97,14 @@ void vdpUpdateDma(uint32_t time) {
 
 namespace {
 
-// Source byte address: register 23 bits 0-6 give address bits 17-23.
+// Source byte address: VDP_REG_DMA_SOURCE_HIGH bits 0-6 give address bits 17-23.
 uint32_t vdpDmaSourceAddress() {
-  return ((static_cast<uint32_t>(vdp.reg[23]) << 16) | vdp.dmaSource) << 1;
+  return ((static_cast<uint32_t>(vdp.reg[VDP_REG_DMA_SOURCE_HIGH]) << 16) | vdp.dmaSource) << 1;
 }
 
 // The source wraps inside its 128 KB window.
 uint32_t vdpDmaNextSource(uint32_t s) {
-  return ((s + 2) & 0x1FFFF) | (static_cast<uint32_t>(vdp.reg[23]) << 17);
+  return ((s + 2) & 0x1FFFF) | (static_cast<uint32_t>(vdp.reg[VDP_REG_DMA_SOURCE_HIGH]) << 17);
 }
 
 uint16_t vdpDirectWord(uint32_t block, uint32_t s) {
@@ -162,42 +163,42 @@ void vdpWriteVramByte(uint32_t address, uint8_t b) {
 }  // namespace
 
 void vdpDmaFill(uint32_t units) {
-  switch (vdp.code & 0xF) {
-    case 1: {  // VRAM: the high byte of the word just written
+  switch (vdp.code & VDP_CD_TARGET_MASK) {
+    case VDP_CD_VRAM_WRITE: {  // the high byte of the word just written
       const uint8_t b = static_cast<uint8_t>(vdpFifoNewest() >> 8);
       for (uint32_t i = 0; i < units; ++i) {
         vdpWriteVramByte(vdp.address, b);
-        vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15]);
+        vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT]);
       }
       break;
     }
-    case 3: {  // CRAM and VSRAM take the oldest FIFO entry, not the word just written
+    case VDP_CD_CRAM_WRITE: {  // CRAM and VSRAM take the oldest FIFO entry, not the word just written
       const uint16_t colour = vdpPackColour(vdpFifoOldest());
       for (uint32_t i = 0; i < units; ++i) {
         vdpStoreColour(colour);
-        vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15]);
+        vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT]);
       }
       break;
     }
-    case 5: {
+    case VDP_CD_VSRAM_WRITE: {
       const uint16_t w = vdpFifoOldest();
       for (uint32_t i = 0; i < units; ++i) {
         vdpVsram[(vdp.address & 0x7E) >> 1] = w;
-        vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15]);
+        vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT]);
       }
       break;
     }
     default:
-      vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15] * units);
+      vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT] * units);
       break;
   }
 }
 
 void vdpDmaCopy(uint32_t units) {
-  if (!(vdp.code & 0x10)) return;  // without the copy flag nothing moves, not even the address
+  if (!(vdp.code & VDP_CD_COPY)) return;  // without the copy flag nothing moves, not even the address
   for (uint32_t i = 0; i < units; ++i) {
     vdpWriteVramByte(vdp.address, vdpVramBytes()[vdp.dmaSource]);
-    vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[15]);
+    vdp.address = static_cast<uint16_t>(vdp.address + vdp.reg[VDP_REG_AUTO_INCREMENT]);
     vdp.dmaSource = static_cast<uint16_t>(vdp.dmaSource + 1);
   }
 }

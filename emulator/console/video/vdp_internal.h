@@ -27,18 +27,16 @@ inline constexpr uint16_t vdpSlotsH40[VDP_SLOTS_H40 + 4] = {
     352,  820,  948,  1076, 1332, 1460, 1588, 1844, 1972, 2100, 2356,
     2484, 2612, 2868, 2996, 3124, 3364, 3380, 3772, 4240, 4368, 4496};
 
-// V counter's last value before it jumps back, by palFlag + 2 * ((register 1 >> 2) & 3).
+// V counter's last value before it jumps back, by palFlag + 2 * (VDP_R1_MODE5 and
+// VDP_R1_V30 as bits 0-1).
 inline constexpr uint16_t vdpVcMaxTable[8] = {0xDA, 0xF2, 0xEA, 0x102, 0xDA, 0xF2, 0x106, 0x10A};
 
 // H counter per master clock of the line.
-extern const std::array<uint8_t, VDP_LINE_CLOCKS> vdpHCounterH32;
-extern const std::array<uint8_t, VDP_LINE_CLOCKS> vdpHCounterH40;
+extern const std::array<uint8_t, EMU_LINE_CLOCKS> vdpHCounterH32;
+extern const std::array<uint8_t, EMU_LINE_CLOCKS> vdpHCounterH40;
 
 // [SECTION] Shared helpers
 
-inline bool vdpMode5() { return (vdp.reg[1] & 0x04) != 0; }
-inline bool vdpWide() { return (vdp.reg[12] & 0x01) != 0; }
-inline bool vdpDisplayOn() { return (vdp.reg[1] & 0x40) != 0; }
 inline uint32_t vdpSlotsPerLine() { return vdpWide() ? VDP_SLOTS_H40 : VDP_SLOTS_H32; }
 
 // Whether vCounter is an active (displayed) line.
@@ -50,9 +48,9 @@ inline void vdpRaiseCounter(uint32_t& counter, uint64_t clocks) {
   if (clocks > counter) counter = static_cast<uint32_t>(clocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : clocks);
 }
 
-// Pushes into the FIFO ring and stores the word at the address by code & 0xF (VRAM with the
-// SAT cache and dirty tiles, CRAM with colour updates, VSRAM with the mid-line re-render),
-// then advances the address by register 15. Shared by the data port and bus DMA.
+// Pushes into the FIFO ring and stores the word at the address by the code's target (VRAM
+// with the SAT cache and dirty tiles, CRAM with colour updates, VSRAM with the mid-line
+// re-render), then advances the address by VDP_REG_AUTO_INCREMENT. Shared by the data port and bus DMA.
 void vdpStoreWord(uint16_t word);
 
 // Marks the VRAM row of byte address a dirty in its tile.
@@ -77,11 +75,11 @@ inline uint16_t vdpFifoOldest() { return vdp.fifo[vdp.fifoIndex & 3]; }
 
 // [SECTION] DMA internals
 
-// Starts the DMA the second control word asked for (register 23 bits 6-7).
+// Starts the DMA the second control word asked for (VDP_REG_DMA_SOURCE_HIGH bits 6-7).
 void vdpStartDma();
-// Length registers 19-20; 0 means 0x10000.
+// Length registers; 0 means 0x10000.
 inline uint32_t vdpDmaProgrammedLength() {
-  uint32_t n = vdp.reg[19] | (vdp.reg[20] << 8);
+  uint32_t n = vdp.reg[VDP_REG_DMA_LENGTH_LOW] | (vdp.reg[VDP_REG_DMA_LENGTH_HIGH] << 8);
   return n ? n : 0x10000;
 }
 
@@ -91,7 +89,7 @@ void vdpDmaFromWorkRam(uint32_t units);
 void vdpDmaFromIo(uint32_t units);
 void vdpDmaFill(uint32_t units);
 void vdpDmaCopy(uint32_t units);
-// Indexed by register 23 >> 4.
+// Indexed by VDP_REG_DMA_SOURCE_HIGH >> 4.
 extern const VdpDmaFn vdpDmaTable[16];
 
 }  // namespace emu

@@ -149,8 +149,9 @@ void vdpRenderSelect() {
     return;
   }
   const bool doubleInterlace = vdp.doubleInterlace != 0;
-  const bool twoCellScroll = (vdp.reg[11] & 0x04) != 0;  // no plane renderer for per-column scroll
-  const bool shadowHighlight = (vdp.reg[12] & 0x08) != 0;
+  // No plane renderer for per-column vertical scroll.
+  const bool twoCellScroll = (vdp.reg[VDP_REG_MODE3] & VDP_R11_VSCROLL_COLUMNS) != 0;
+  const bool shadowHighlight = (vdp.reg[VDP_REG_MODE4] & VDP_R12_SHADOW_HIGHLIGHT) != 0;
   vdpRenderSlots.patternCache = vdpUpdatePatternCache;
   vdpRenderSlots.spriteParse = vdpParseSprites;
   vdpRenderSlots.planes = (doubleInterlace || twoCellScroll) ? vdpRenderNop : vdpRenderPlanes;
@@ -275,7 +276,7 @@ void vdpRenderPlanes(uint32_t line) {
     else vdpDrawUnits(planeB, 0, row.rowAddr, start, units, columnMask, row.pixelRow);
   }
 
-  const uint32_t r18 = vdp.reg[18];
+  const uint32_t r18 = vdp.reg[VDP_REG_WINDOW_V];
   const uint32_t splitRow = (r18 & 0x1F) * 8;
   const bool windowRows = (r18 & 0x80) ? line >= splitRow : line < splitRow;
   if (windowRows) {
@@ -297,7 +298,8 @@ void vdpRenderPlanes(uint32_t line) {
     if (w.enabled && wRight > w.left) vdpDrawWindow(planeA, line, w.left, wRight, width);
   }
 
-  const uint8_t* merge = (vdp.reg[12] & 0x08) ? vdpPlaneMergeShadow.data() : vdpPlaneMerge.data();
+  const uint8_t* merge =
+      (vdp.reg[VDP_REG_MODE4] & VDP_R12_SHADOW_HIGHLIGHT) ? vdpPlaneMergeShadow.data() : vdpPlaneMerge.data();
   // Eight pixels per step through registers: the table reads do not wait on the stores.
   for (uint32_t x = 0; x < width; x += 8) {
     uint64_t b, a, out = 0;
@@ -444,7 +446,8 @@ void vdpRenderLine(uint32_t line) {
   vdpRenderSlots.sprites(line);
 
   const uint32_t width = vdpRenderWidth();
-  if (vdp.reg[0] & 0x20) std::memset(vdpActivePixels(0), VDP_PIXEL_BLANK, std::min<uint32_t>(8, width));
+  if (vdp.reg[VDP_REG_MODE1] & VDP_R0_LEFT_BLANK)
+    std::memset(vdpActivePixels(0), VDP_PIXEL_BLANK, std::min<uint32_t>(8, width));
 
   if (static_cast<int64_t>(line) < static_cast<int64_t>(emuBitmap.viewHeight) - 1) vdpRenderSlots.spriteParse(line);
 
@@ -478,9 +481,9 @@ void vdpCallLine0Hook() {
 const uint32_t* vdpPixelColours() { return vdpPixelColourTable; }
 
 void vdpUpdatePalette(uint32_t index, uint16_t colour) {
-  if (vdp.reg[12] & 0x08) return;  // shadow/highlight keeps the table as it was
+  if (vdp.reg[VDP_REG_MODE4] & VDP_R12_SHADOW_HIGHLIGHT) return;  // shadow/highlight keeps the table as it was
   // Palette select clear: only the lowest bit of each component is used.
-  const uint32_t c = (vdp.reg[0] & 0x04) ? (colour & 0x1FF) : (colour & 0x49);
+  const uint32_t c = (vdp.reg[VDP_REG_MODE1] & VDP_R0_FULL_COLOUR) ? (colour & 0x1FF) : (colour & 0x49);
   const uint32_t rgb = vdpColourTable[c];
   index &= 0x3F;
   vdpPixelColourTable[index] = rgb;

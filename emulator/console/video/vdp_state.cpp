@@ -4,52 +4,43 @@
 //   66854 status, 66856 DMA fill pending (u32), 66860 FIFO ring index (u32),
 //   66864 FIFO words (4 x u16), 66872 hint counter, 66873 HINT pending, 66874 VINT pending,
 //   66875 DMA length (u32), 66879 DMA type, 66880 DMA source (u16), 66882 cached control (i32).
-#include <cstring>
-
+#include "emulator/console/state_reader.h"
 #include "emulator/console/video/vdp_internal.h"
 #include "emulator/console/video/vdp_render.h"
+#include "foundation/debug/assert.h"
 
 namespace emu {
 
-namespace {
-
-uint16_t vdpLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t vdpLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
-
 size_t vdpRestoreState(const uint8_t* section, size_t size) {
-  if (!section || size < VDP_STATE_BYTES) return 0;
-  const uint8_t* p = section;
+  if (!section || size < VDP_STATE_BYTES) return stateImageCorrupt("video section too short");
+  StateReader r{section, VDP_STATE_BYTES};
 
-  for (uint32_t i = 0; i < VDP_SAT_CACHE_BYTES / 2; ++i) vdpSatCache[i] = vdpLe16(p + 2 * i);
-  for (uint32_t i = 0; i < VDP_VRAM_BYTES / 2; ++i) vdpVram[i] = vdpLe16(p + 1024 + 2 * i);
+  for (uint16_t& w : vdpSatCache) w = r.u16();
+  for (uint16_t& w : vdpVram) w = r.u16();
   // CRAM words index the 512-entry colour table: keep them 9 bits wide.
-  for (uint32_t i = 0; i < VDP_CRAM_ENTRIES; ++i) vdpCram[i] = vdpLe16(p + 66560 + 2 * i) & 0x1FF;
-  for (uint32_t i = 0; i < VDP_VSRAM_ENTRIES; ++i) vdpVsram[i] = vdpLe16(p + 66688 + 2 * i);
+  for (uint16_t& c : vdpCram) c = r.u16() & 0x1FF;
+  for (uint16_t& w : vdpVsram) w = r.u16();
 
-  for (uint32_t r = 0; r < 32; ++r) vdpWriteReg(r, p[66816 + r], 0);
+  for (uint32_t reg = 0; reg < VDP_REGISTERS; ++reg) vdpWriteReg(reg, r.u8(), 0);
 
-  vdp.address = vdpLe16(p + 66848);
-  vdp.addressLatch = vdpLe16(p + 66850);
-  vdp.code = p[66852];
-  vdp.pending = p[66853];
-  vdp.status = vdpLe16(p + 66854);
-  vdp.dmaFillPending = vdpLe32(p + 66856);
-  vdp.fifoIndex = vdpLe32(p + 66860) & 3;  // the ring has four entries
-  for (uint32_t i = 0; i < 4; ++i) vdp.fifo[i] = vdpLe16(p + 66864 + 2 * i);
-  hintCounter = p[66872];
-  vdp.hIntPending = p[66873];
-  vdp.vIntPending = p[66874];
-  vdp.dmaLength = vdpLe32(p + 66875);
-  vdp.dmaType = p[66879];
-  vdp.dmaSource = vdpLe16(p + 66880);
-  vdp.cachedControl = static_cast<int32_t>(vdpLe32(p + 66882));
+  vdp.address = r.u16();
+  vdp.addressLatch = r.u16();
+  vdp.code = r.u8();
+  vdp.pending = r.u8();
+  vdp.status = r.u16();
+  vdp.dmaFillPending = r.u32();
+  vdp.fifoIndex = r.u32() & 3;  // the ring has four entries
+  for (uint16_t& w : vdp.fifo) w = r.u16();
+  hintCounter = r.u8();
+  vdp.hIntPending = r.u8();
+  vdp.vIntPending = r.u8();
+  vdp.dmaLength = r.u32();
+  vdp.dmaType = r.u8();
+  vdp.dmaSource = r.u16();
+  vdp.cachedControl = r.i32();
+  PM_ASSERT(r.pos == VDP_STATE_BYTES && "the fields read do not add up to the video section");
 
-  vdp.fifoByteAccess = (vdp.code & 0xF) < 3 ? 1 : 0;
+  vdp.fifoByteAccess = (vdp.code & VDP_CD_TARGET_MASK) < VDP_CD_CRAM_WRITE ? 1 : 0;
   vdp.status = static_cast<uint16_t>((vdp.status & ~VDP_STATUS_PAL) | (palFlag & 1));
 
   if (vdpMode5()) {

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "emulator/console/state_reader.h"
 #include "emulator/console/z80/z80_ops.h"
 
 namespace emu {
@@ -81,37 +82,29 @@ void z80Reset() {
   s.wz = 0;
 }
 
-namespace {
-
-uint32_t readLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-} // namespace
-
 int z80RestoreState(const uint8_t* image, size_t size, Z80IrqAckFn ack) {
-  if (!image || size < Z80_STATE_IMAGE_SIZE) return 0;
+  if (!image || size < Z80_STATE_IMAGE_SIZE) return int(stateImageCorrupt("Z80 section too short"));
   Z80State& s = z80State;
+  StateReader r{image, Z80_STATE_IMAGE_SIZE};
   // The image is untrusted: a slot with a non-zero upper half would index past the 64 fetch
   // pages and break the carry-from-bit-16 rule of the 16-bit arithmetic.
   uint32_t* slots[13] = {&s.pc, &s.sp, &s.af, &s.bc, &s.de, &s.hl, &s.ix,
                          &s.iy, &s.wz, &s.af2, &s.bc2, &s.de2, &s.hl2};
-  for (int k = 0; k < 13; ++k) *slots[k] = readLe32(image + 4 * k) & 0xFFFF;
-  const uint8_t* b = image + 52;
-  s.r = b[0];
-  s.r2 = b[1];
-  s.iff1 = b[2] ? 1 : 0;
-  s.iff2 = b[3] ? 1 : 0;
-  s.halt = b[4] ? 1 : 0;
-  s.im = b[5];
-  s.i = b[6];
-  s.reserved0[0] = b[7];
-  s.reserved0[1] = b[8];
-  s.irqLine = b[9];
-  s.afterEi = b[10] ? 1 : 0;
-  s.pad = b[11];
-  s.cycles = readLe32(image + 64);
-  s.reserved1 = readLe32(image + 68);
+  for (uint32_t* slot : slots) *slot = r.u32() & 0xFFFF;
+  s.r = r.u8();
+  s.r2 = r.u8();
+  s.iff1 = r.u8() ? 1 : 0;
+  s.iff2 = r.u8() ? 1 : 0;
+  s.halt = r.u8() ? 1 : 0;
+  s.im = r.u8();
+  s.i = r.u8();
+  s.reserved0[0] = r.u8();
+  s.reserved0[1] = r.u8();
+  s.irqLine = r.u8();
+  s.afterEi = r.u8() ? 1 : 0;
+  s.pad = r.u8();
+  s.cycles = r.u32();
+  s.reserved1 = r.u32();
   s.irqAck = ack;
   return 1;
 }

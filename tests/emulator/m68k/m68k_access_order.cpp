@@ -10,6 +10,7 @@ namespace emu {
 namespace {
 
 using test::BusEvent;
+using namespace test;
 using test::TestBus;
 
 constexpr uint32_t kAccessOrder = 0xE00;  // entry of scenario.s: one instruction per row below
@@ -43,20 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
     Instructions, M68kAccessOrder,
     ::testing::Values(
         // MOVE.L to -(An): two word writes, the low word (higher address) first.
-        OrderRow{"MoveLongPredecrementLowWordFirst", kAccessOrder, 0, {{'W', kDev + 0x1E, 0x3344}, {'W', kDev + 0x1C, 0x1122}}},
+        OrderRow{"MoveLongPredecrementLowWordFirst", kAccessOrder, 0, {{kWrite16, kDev + 0x1E, 0x3344}, {kWrite16, kDev + 0x1C, 0x1122}}},
         // Read-modify-write long: the handler read is low word first, the write high word first.
         OrderRow{"AddLongMemory", kAccessOrder + 2, 1,
-                 {{'w', kDev + 0x22, 0}, {'w', kDev + 0x20, 0}, {'W', kDev + 0x20, 0x1122}, {'W', kDev + 0x22, 0x3344}}},
+                 {{kRead16, kDev + 0x22, 0}, {kRead16, kDev + 0x20, 0}, {kWrite16, kDev + 0x20, 0x1122}, {kWrite16, kDev + 0x22, 0x3344}}},
         // Scc to memory writes without reading first.
-        OrderRow{"SccWritesWithoutRead", kAccessOrder + 4, 2, {{'B', kDev + 0x20, 0xFF}}},
+        OrderRow{"SccWritesWithoutRead", kAccessOrder + 4, 2, {{kWrite8, kDev + 0x20, 0xFF}}},
         // MOVE from SR to memory writes without reading first.
-        OrderRow{"MoveFromSrWritesWithoutRead", kAccessOrder + 6, 3, {{'W', kDev + 0x20, 0x2704}}},
-        OrderRow{"MoveLongReadLowWordFirst", kAccessOrder + 8, 4, {{'w', kDev + 0x22, 0}, {'w', kDev + 0x20, 0}}},
-        OrderRow{"MoveLongWriteHighWordFirst", kAccessOrder + 10, 5, {{'W', kDev + 0x20, 0x1122}, {'W', kDev + 0x22, 0x3344}}},
+        OrderRow{"MoveFromSrWritesWithoutRead", kAccessOrder + 6, 3, {{kWrite16, kDev + 0x20, 0x2704}}},
+        OrderRow{"MoveLongReadLowWordFirst", kAccessOrder + 8, 4, {{kRead16, kDev + 0x22, 0}, {kRead16, kDev + 0x20, 0}}},
+        OrderRow{"MoveLongWriteHighWordFirst", kAccessOrder + 10, 5, {{kWrite16, kDev + 0x20, 0x1122}, {kWrite16, kDev + 0x22, 0x3344}}},
         // Unlike MOVE.L, ADD.L to -(An) writes the long high word first.
         OrderRow{"AddLongPredecrementHighWordFirst", kAccessOrder + 12, 6,
-                 {{'w', kDev + 0x1E, 0}, {'w', kDev + 0x1C, 0}, {'W', kDev + 0x1C, 0x1122}, {'W', kDev + 0x1E, 0x3344}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 {{kRead16, kDev + 0x1E, 0}, {kRead16, kDev + 0x1C, 0}, {kWrite16, kDev + 0x1C, 0x1122}, {kWrite16, kDev + 0x1E, 0x3344}}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 class M68kMemoryPaths : public ::testing::Test {
  protected:
@@ -68,11 +69,11 @@ class M68kMemoryPaths : public ::testing::Test {
 TEST_F(M68kMemoryPaths, LongAcrossHandledBlockEnd) {
   m68kMemoryMap[0xA1] = M68kMemoryMapEntry{TestBus::ram.data(), nullptr, nullptr, nullptr, nullptr};
   m68kRead32(0xA0FFFE);
-  const std::vector<BusEvent> reads = {{'w', 0xA10000, 0}, {'w', 0xA0FFFE, 0}};
+  const std::vector<BusEvent> reads = {{kRead16, 0xA10000, 0}, {kRead16, 0xA0FFFE, 0}};
   EXPECT_EQ(TestBus::log, reads);
   TestBus::log.clear();
   m68kWrite32(0xA0FFFE, 0xAABBCCDD);
-  const std::vector<BusEvent> writes = {{'W', 0xA0FFFE, 0xAABB}};
+  const std::vector<BusEvent> writes = {{kWrite16, 0xA0FFFE, 0xAABB}};
   EXPECT_EQ(TestBus::log, writes);
   EXPECT_EQ(TestBus::word(0x000000), 0xCCDDu) << "low word stored directly in block 0xA1's storage";
 }
@@ -80,7 +81,7 @@ TEST_F(M68kMemoryPaths, LongAcrossHandledBlockEnd) {
 TEST_F(M68kMemoryPaths, HandlersSeeAddressesMaskedTo24Bits) {
   m68kRead16(0xFFA00010);
   m68kWriteByte(0x12A00013, 0x5A);
-  const std::vector<BusEvent> expected = {{'w', 0xA00010, 0}, {'B', 0xA00013, 0x5A}};
+  const std::vector<BusEvent> expected = {{kRead16, 0xA00010, 0}, {kWrite8, 0xA00013, 0x5A}};
   EXPECT_EQ(TestBus::log, expected);
 }
 
@@ -124,7 +125,7 @@ TEST_P(M68kOddDirectRead, ComposesFromBytes) {
 INSTANTIATE_TEST_SUITE_P(Offsets, M68kOddDirectRead,
                          ::testing::Values(OddRow{"Inside", 0x0101, 0x1500},
                                            OddRow{"BlockEnd", 0x0FFFF, ((0x10001u * 7 + 1) & 0xFF) << 8 | ((0xFFFEu * 7) & 0xFF)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A PC-relative word at an odd address reads the same composed value and never faults.
 TEST_F(M68kMemoryPaths, OddPcRelativeReadDoesNotFault) {
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, M68kByteStep,
                                            StepRow{"ToPredecA6", 0x1D01, 0x4000, 0x4FFF, 0x4000, 0x4FFF},
                                            StepRow{"PostincA7ToPredecA7", 0x1F1F, 0x4000, 0x5000, 0x4000, 0},
                                            StepRow{"SeqToPredecA7", 0x57E7, 0x4000, 0x5000, 0x3FFE, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // An address error from a word write through (An)+ leaves the register stepped.
 TEST_F(M68kMemoryPaths, FaultKeepsPostincrementStep) {
@@ -194,6 +195,51 @@ TEST_F(M68kMemoryPaths, FaultKeepsPostincrementStep) {
   EXPECT_EQ(m68k.a[0], 0x3003u);
   EXPECT_EQ(TestBus::longAt(m68k.a[7] + 2), 0x3001u) << "frame holds the odd address";
 }
+
+// Block ends and handler data on hand-written programs.
+
+// A long read at the last word of a plain block takes its low word from the next block.
+TEST(M68kMemoryBlocks, DirectLongReadCrossesIntoTheNextBlock) {
+  test::freshCore();
+  TestBus::setWord(0x000000, 0xAAAA);  // what a wrap inside the first block would read
+  TestBus::setWord(0x00FFFE, 0x1234);
+  TestBus::setWord(0x010000, 0x5678);
+  TestBus::setWords(0x1000, {0x2010});  // MOVE.L (A0),D0
+  m68k.pc = 0x1000;
+  m68kSetSr(0x2700);
+  m68k.a[7] = 0x8000;
+  m68k.a[0] = 0x00FFFE;
+  test::m68kStepOne();
+  EXPECT_EQ(m68k.d[0], 0x12345678u);
+}
+
+struct WriteDataRow {
+  const char* name;
+  uint16_t opcode;  // stores D0 at (A0)
+  test::BusEvent event;
+};
+
+class M68kHandlerWriteData : public ::testing::TestWithParam<WriteDataRow> {};
+
+// Device write handlers receive the operand only, never the register's other bits.
+TEST_P(M68kHandlerWriteData, IsMaskedToTheSize) {
+  test::freshCore();
+  TestBus::setWords(0x1000, {GetParam().opcode});
+  m68k.pc = 0x1000;
+  m68kSetSr(0x2700);
+  m68k.a[7] = 0x8000;
+  m68k.a[0] = 0xA00010;
+  m68k.d[0] = 0x12345678;
+  test::m68kStepOne();
+  ASSERT_FALSE(TestBus::log.empty());
+  EXPECT_EQ(TestBus::log.back(), GetParam().event);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, M68kHandlerWriteData,
+                         ::testing::Values(WriteDataRow{"MoveByte", 0x1080, {kWrite8, 0xA00010, 0x78}},
+                                           WriteDataRow{"MoveWord", 0x3080, {kWrite16, 0xA00010, 0x5678}},
+                                           WriteDataRow{"MoveLongLowWord", 0x2080, {kWrite16, 0xA00012, 0x5678}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsnRow{"JsrPcIndexed", {0x4EBB, 0x0000}, 0, 0, 0, S, 0, 0, 0, 0, 154, kCode + 2},
         InsnRow{"RtrRestoresOnlyCcr", {0x4E77}, 0, 0, 0, S, 0, 0, 0, X | N | Z | V | C, 140, 0x3000,
                 {0xFFFF, 0x0000, 0x3000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     MulDiv, M68kInstruction,
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsnRow{"Divs100ByMinusSeven", {0x81FC, 0xFFF9}, 100, 0, 0, S, 0x0002FFF2, 0, 0, N, 28 + 1022},
         // Kept as the processor's result table has it: quotient 0, Z set, no overflow.
         InsnRow{"DivsMinIntByMinusOne", {0x81FC, 0xFFFF}, 0x80000000, 0, 0, S, 0, 0, 0, Z, 28 + 1078}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     AddSubCompare, M68kInstruction,
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsnRow{"NegZero", {0x4400}, 0, 0, 0, S | X | C, 0, 0, 0, Z, 28},
         InsnRow{"NegxLongZeroKeepsZ", {0x4080}, 0, 0, 0, S | Z, 0, 0, 0, Z, 42},
         InsnRow{"NegxLongZeroWithX", {0x4080}, 0, 0, 0, S | X | Z, 0xFFFFFFFF, 0, 0, X | N | C, 42}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     MoveAndSystem, M68kInstruction,
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsnRow{"ChkNegativeTrapsWithNegativeBound", {0x4181}, 0xFFFF, 0xFFF0, 0, S, 0xFFFF, 0xFFF0, 0, N, 70 + 280,
                 kVectorTarget},
         InsnRow{"ChkZeroInBounds", {0x4181}, 0, 0, 0, S | N | V | C, 0, 0, 0, N | Z, 70, kCode + 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // JSR (A7): the target is the stack pointer from before the push.
 TEST(M68kInstructionStack, JsrThroughA7) {
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, M68kRegisterSteps,
                                            StepRow{"CmpmBytePostincA7Twice", 0xBF0F, 0x3000, kStack, 0x3000, kStack + 4},
                                            StepRow{"CmpmBytePostincA0Twice", 0xB108, 0x3000, kStack, 0x3002, kStack},
                                            StepRow{"SubxLongPredecA0Twice", 0x9188, 0x3010, kStack, 0x3008, kStack}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // MOVE.L -(A0),-(A0): reads the long at A0-4 and writes it at A0-8.
 TEST(M68kInstructionStack, MoveLongPredecrementBothSides) {
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, M68kOddLongWrite,
                                            // The low word at An + 2 is the first write, so it faults.
                                            OddLongRow{"MoveLongToPd", 0x2300, 0x3005, 0x3003, 0x3001},
                                            OddLongRow{"MoveLongToPi", 0x22C0, 0x3001, 0x3001, 0x3005}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Spots, M68kCycleSpot,
                                            CycleRow{"TasDn", 0x4AC0, 28}, CycleRow{"BtstDnImm", 0x013C, 70},
                                            CycleRow{"MulsImm", 0xC1FC, 28}, CycleRow{"ChkDn", 0x4181, 70},
                                            CycleRow{"MovemLRegsToPd", 0x48E0, 56}, CycleRow{"Stop", 0x4E72, 28}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"SeqDn", 0x57C0, "m68kOpSeq_Dn"}, NameRow{"BraWordIsJmp", 0x6000, "m68kOpJmp_Pcdi"},
                       NameRow{"LeaAiIsMovea", 0x43D0, "m68kOpMoveaL_An"}, NameRow{"MuluWImm", 0xC0FC, "m68kOpMuluW_Imm"},
                       NameRow{"ChkPcix", 0x41BB, "m68kOpChk_Pcix"}, NameRow{"Rte", 0x4E73, "m68kOpRte"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(M68kTableCensus, SharedHandlers) {
   EXPECT_EQ(m68kOpTable[0x6000], m68kOpTable[0x4EFA]) << "BRA.W and JMP (d16,PC)";
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // BRA.W is JMP (d16,PC).
                       FamilyRow{"Flow", {kInsBcc, kInsBra, kInsBsr, kInsDbcc, kInsScc, kInsJmp, kInsJsr, kInsRts, kInsRtr},
                                 14 + 14 + 1 + 2 + 16 + 160 + 7 + 7 + 1 + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Every valid opcode reaches a handler of its family, never one of the traps of invalid
 // words (the table builder refuses to compile an unclaimed instruction; this pins that the

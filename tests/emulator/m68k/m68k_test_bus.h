@@ -1,12 +1,17 @@
-// A small console-less bus for the 68000 tests: 1 MB of RAM at 0x000000, 64 KB of work RAM
-// at 0xFF0000, a logging device block at 0xA00000 and a lock-up block at 0xB00000. Every
-// other block reads zero through its storage. All of it is global, like the core.
+// The console-less bus of the 68000 tests: 1 MB of RAM at 0x000000, 64 KB of work RAM at
+// 0xFF0000, a logging device block at 0xA00000 and a lock-up block at 0xB00000. Every other
+// block reads zero through a blank storage. All of it is global, like the core.
+//
+// The device block logs every access its handlers see, in order, with the data read or
+// written; reads return the stored data (plus strayBits).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,14 +19,24 @@
 
 namespace emu::test {
 
+// What a device handler saw. The letters only make failure messages readable.
+enum BusOp : char { kRead8 = 'r', kRead16 = 'R', kWrite8 = 'w', kWrite16 = 'W' };
+
 struct BusEvent {
-  char kind;  // 'b' byte read, 'w' word read, 'B' byte write, 'W' word write
-  uint32_t address;
-  uint32_t data;
+  BusOp op;
+  uint32_t address;  // as the handler received it (24 bits)
+  uint32_t data;     // the value read (before strayBits) or written
   bool operator==(const BusEvent&) const = default;
 };
 
+inline void PrintTo(const BusEvent& e, std::ostream* os) {
+  *os << char(e.op) << " 0x" << std::hex << e.address << " = 0x" << e.data << std::dec;
+}
+
 struct TestBus {
+  static constexpr uint32_t kDevice = 0xA00000;  // the handled block
+  static constexpr uint32_t kLockup = 0xB00000;  // the block that locks the bus
+
   static inline std::vector<uint8_t> ram;       // blocks 0x00-0x0F
   static inline std::vector<uint8_t> work;      // block 0xFF
   static inline std::vector<uint8_t> device;    // storage of block 0xA0
@@ -29,27 +44,39 @@ struct TestBus {
   static inline std::vector<BusEvent> log;
   static inline uint32_t strayBits = 0;          // OR-ed into every value the device returns
   static inline void (*onDeviceWrite)(uint32_t address, uint32_t data) = nullptr;
+  // When set, the next device write first runs one more instruction through the delayed
+  // interrupt (as a video register write that enables a pending interrupt does).
+  static inline bool delayOnNextWrite = false;
 
   static uint16_t deviceWord(uint32_t a) {
     uint16_t w;
     std::memcpy(&w, device.data() + (a & 0xFFFE), 2);
     return w;
   }
+  static void beforeDeviceWrite() {
+    if (!delayOnNextWrite) return;
+    delayOnNextWrite = false;
+    m68kSetIrqDelayed(0);
+  }
   static uint32_t read8(uint32_t a) {
-    log.push_back({'b', a, 0});
-    return device[(a & 0xFFFF) ^ 1] | strayBits;
+    const uint32_t v = device[(a & 0xFFFF) ^ 1];
+    log.push_back({kRead8, a, v});
+    return v | strayBits;
   }
   static uint32_t read16(uint32_t a) {
-    log.push_back({'w', a, 0});
-    return deviceWord(a) | strayBits;
+    const uint32_t v = deviceWord(a);
+    log.push_back({kRead16, a, v});
+    return v | strayBits;
   }
   static void write8(uint32_t a, uint32_t d) {
-    log.push_back({'B', a, d});
+    beforeDeviceWrite();
+    log.push_back({kWrite8, a, d});
     device[(a & 0xFFFF) ^ 1] = static_cast<uint8_t>(d);
     if (onDeviceWrite) onDeviceWrite(a, d);
   }
   static void write16(uint32_t a, uint32_t d) {
-    log.push_back({'W', a, d});
+    beforeDeviceWrite();
+    log.push_back({kWrite16, a, d});
     const uint16_t w = static_cast<uint16_t>(d);
     std::memcpy(device.data() + (a & 0xFFFE), &w, 2);
     if (onDeviceWrite) onDeviceWrite(a, d);
@@ -70,14 +97,16 @@ struct TestBus {
     log.clear();
     strayBits = 0;
     onDeviceWrite = nullptr;
+    delayOnNextWrite = false;
     for (uint32_t b = 0; b < 256; ++b) m68kMemoryMap[b] = M68kMemoryMapEntry{blank.data(), nullptr, nullptr, nullptr, nullptr};
     for (uint32_t b = 0; b < 16; ++b) m68kMemoryMap[b].base = ram.data() + (b << 16);
     m68kMemoryMap[0xFF].base = work.data();
-    m68kMemoryMap[0xA0] = M68kMemoryMapEntry{device.data(), read8, read16, write8, write16};
-    m68kMemoryMap[0xB0] = M68kMemoryMapEntry{blank.data(), lockRead, lockRead, lockWrite, lockWrite};
+    m68kMemoryMap[kDevice >> 16] = M68kMemoryMapEntry{device.data(), read8, read16, write8, write16};
+    m68kMemoryMap[kLockup >> 16] = M68kMemoryMapEntry{blank.data(), lockRead, lockRead, lockWrite, lockWrite};
   }
 
-  // Emulated word at an even address, through the block storage.
+  // Emulated bytes and words through the block storage (no handler, no log).
+  static uint8_t& byteRef(uint32_t a) { return m68kMemoryMap[(a >> 16) & 0xFF].base[(a & 0xFFFF) ^ 1]; }
   static uint16_t word(uint32_t a) {
     uint16_t w;
     std::memcpy(&w, m68kMemoryMap[(a >> 16) & 0xFF].base + (a & 0xFFFE), 2);

@@ -1,17 +1,20 @@
-// emurun end to end on the boot test program: summary, picture, sound, dumps, pad script,
-// and the refusals of bad arguments and files.
+// emurun end to end on the boot test program: the summary line agrees with what was
+// written, picture, sound and dumps, a script releases what it pressed, and the refusals of
+// bad arguments and files (each with a message and exit 1).
 #include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/emulator/console/machine/machine_state_builder.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
 #include "tools/emurun/emurun.h"
 
@@ -21,11 +24,15 @@ const std::string kRom = std::string(MACHINE_ROM_DIR) + "/machine_boot.bin";
 
 bool romBuilt() { return std::ifstream(kRom).good(); }
 
-int runTool(std::vector<std::string> args) {
+int runTool(std::vector<std::string> args, std::string* out = nullptr) {
   args.insert(args.begin(), "emurun");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  return emurun::emurunMain(int(argv.size()), argv.data());
+  if (out) ::testing::internal::CaptureStdout();
+  const int rc = emurun::emurunMain(int(argv.size()), argv.data());
+  std::fflush(stdout);
+  if (out) *out = ::testing::internal::GetCapturedStdout();
+  return rc;
 }
 
 std::vector<uint8_t> slurp(const std::string& path) {
@@ -36,7 +43,7 @@ std::vector<uint8_t> slurp(const std::string& path) {
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(Emurun, BootProgramPictureSoundAndDumps) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun");
   writeText(dir + "/pads.txt", "# press A on pad 0 from frame 3\n3 0 a press\n");
   ASSERT_EQ(runTool({kRom, "--frames", "5", "--png", dir + "/last.png", "--wav", dir + "/sound.wav", "--ram",
@@ -87,7 +94,7 @@ TEST(Emurun, BootProgramPictureSoundAndDumps) {
 }
 
 TEST(Emurun, RunsOnFromAStateImage) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const std::string dir = testsupport::makeScratchDir("emurun_state");
   emu::machinetest::StateImageBuilder b;
   b.pc(0x200).sr(0x2700).ssp(0x00FFFE00).workRamWord(0xFF0100, 0xC0DE);
@@ -102,42 +109,119 @@ TEST(Emurun, RunsOnFromAStateImage) {
   EXPECT_EQ(ram[0] << 8 | ram[1], 0x600D);
 }
 
-struct BadCase {
+TEST(EmurunSummary, OneLineThatMatchesTheOutputs) {
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
+  const std::string dir = testsupport::makeScratchDir("emurun_summary");
+  std::string out;
+  ASSERT_EQ(runTool({kRom, "--frames", "7", "--wav", dir + "/sound.wav"}, &out), 0);
+  unsigned frames = 0, width = 0, height = 0, pc = 0;
+  unsigned long long samples = 0;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "frames=%u picture=%ux%u samples=%llu pc=0x%6X\n%n", &frames, &width, &height,
+                        &samples, &pc, &used),
+            5)
+      << out;
+  EXPECT_EQ(size_t(used), out.size()) << "one line and nothing else: " << out;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+  EXPECT_EQ(frames, 7u);
+  EXPECT_EQ(width, 320u);
+  EXPECT_EQ(height, 224u);
+  const std::vector<uint8_t> wav = slurp(dir + "/sound.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(samples * 4, wav.size() - 44) << "the samples counted are the samples written";
+  // The boot program idles in its main loop, inside its code.
+  EXPECT_GE(pc, 0x200u);
+  EXPECT_LT(pc, slurp(kRom).size());
+}
+
+struct PadScriptCase {
+  const char* name;
+  const char* script;
+  const char* frames;
+  uint8_t thLow;  // bits 4-5 of the program's TH-low pad read: A is bit 4, active low
+};
+
+class EmurunPadScript : public ::testing::TestWithParam<PadScriptCase> {};
+
+TEST_P(EmurunPadScript, HeldOrReleased) {
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
+  const std::string dir = testsupport::makeScratchDir("emurun_pads");
+  writeText(dir + "/pads.txt", GetParam().script);
+  ASSERT_EQ(runTool({kRom, "--frames", GetParam().frames, "--input", dir + "/pads.txt", "--ram", dir + "/ram.bin"}), 0);
+  const std::vector<uint8_t> ram = slurp(dir + "/ram.bin");
+  ASSERT_EQ(ram.size(), 65536u);
+  EXPECT_EQ(ram[0x0B] & 0x30, GetParam().thLow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EmurunPadScript,
+    ::testing::Values(PadScriptCase{"PressedStaysHeld", "3 0 a press\n", "6", 0x20},
+                      PadScriptCase{"ReleasedLater", "3 0 a press\n5 0 a release\n", "7", 0x30},
+                      PadScriptCase{"ReleaseAfterTheLastFrameIsNotReached", "3 0 a press\n9 0 a release\n", "7", 0x20},
+                      PadScriptCase{"OtherPadLeavesPad0", "# pad 1 only\n3 1 a press\n", "6", 0x30},
+                      PadScriptCase{"SameFramePressAndRelease", "3 0 a press\n3 0 a release\n", "6", 0x30}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct RefuseCase {
   const char* name;
   std::vector<std::string> args;  // "$ROM" and "$DIR" are replaced
 };
 
-class EmurunBad : public ::testing::TestWithParam<BadCase> {};
+class EmurunRefuses : public ::testing::TestWithParam<RefuseCase> {};
 
-TEST_P(EmurunBad, RefusedWithAMessage) {
-  if (!romBuilt()) GTEST_SKIP() << "test program machine_boot.bin was not built";
-  const std::string dir = testsupport::makeScratchDir("emurun_bad");
+TEST_P(EmurunRefuses, WithAMessageAndExit1) {
+  if (!romBuilt()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
+  const std::string dir = testsupport::makeScratchDir("emurun_refuse");
+  // A sparse file of 32 MB plus one word: one word more than a cartridge holds.
+  {
+    std::ofstream(dir + "/huge.bin", std::ios::binary) << "x";
+  }
+  std::filesystem::resize_file(dir + "/huge.bin", (32u << 20) + 2);
+  writeText(dir + "/backwards.txt", "5 0 a press\n3 0 a release\n");
+  writeText(dir + "/extra.txt", "3 0 a press now\n");
+  writeText(dir + "/button.txt", "3 0 x press\n");
   writeText(dir + "/bad_script.txt", "1 0 a push\n");
   writeText(dir + "/bad_pad.txt", "1 8 a press\n");
   writeText(dir + "/short_state.bin", std::string(1000, '\0'));
   writeText(dir + "/big_state.bin", std::string(1036289, '\0'));
   writeText(dir + "/empty.bin", "");
+  std::filesystem::create_directories(dir + "/folder.bin");
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a.rfind("$ROM", 0) == 0) a = kRom;
     else if (a.rfind("$DIR", 0) == 0) a = dir + a.substr(4);
   }
-  EXPECT_EQ(runTool(args), 1);
+  ::testing::internal::CaptureStderr();
+  const int rc = runTool(args);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err.rfind("emurun: ", 0), 0u) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EmurunBad,
-    ::testing::Values(BadCase{"NoArguments", {}}, BadCase{"MissingRom", {"$DIR/none.bin"}},
-                      BadCase{"EmptyRom", {"$DIR/empty.bin"}}, BadCase{"TwoRoms", {"$ROM", "$ROM"}},
-                      BadCase{"UnknownOption", {"$ROM", "--fast"}}, BadCase{"MissingValue", {"$ROM", "--frames"}},
-                      BadCase{"ZeroFrames", {"$ROM", "--frames", "0"}},
-                      BadCase{"NegativeFrames", {"$ROM", "--frames", "-3"}},
-                      BadCase{"TooManyFrames", {"$ROM", "--frames", "1000001"}},
-                      BadCase{"BadAction", {"$ROM", "--input", "$DIR/bad_script.txt"}},
-                      BadCase{"BadPad", {"$ROM", "--input", "$DIR/bad_pad.txt"}},
-                      BadCase{"ShortState", {"$ROM", "--state", "$DIR/short_state.bin"}},
-                      BadCase{"OversizedState", {"$ROM", "--state", "$DIR/big_state.bin"}},
-                      BadCase{"UnwritableDump", {"$ROM", "--ram", "$DIR/no/such/dir/ram.bin"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Cases, EmurunRefuses,
+    ::testing::Values(RefuseCase{"NoArguments", {}}, RefuseCase{"MissingRom", {"$DIR/none.bin"}},
+                      RefuseCase{"EmptyRom", {"$DIR/empty.bin"}}, RefuseCase{"TwoRoms", {"$ROM", "$ROM"}},
+                      RefuseCase{"UnknownOption", {"$ROM", "--fast"}}, RefuseCase{"MissingValue", {"$ROM", "--frames"}},
+                      RefuseCase{"ZeroFrames", {"$ROM", "--frames", "0"}},
+                      RefuseCase{"NegativeFrames", {"$ROM", "--frames", "-3"}},
+                      RefuseCase{"TooManyFrames", {"$ROM", "--frames", "1000001"}},
+                      RefuseCase{"BadAction", {"$ROM", "--input", "$DIR/bad_script.txt"}},
+                      RefuseCase{"BadPad", {"$ROM", "--input", "$DIR/bad_pad.txt"}},
+                      RefuseCase{"ShortState", {"$ROM", "--state", "$DIR/short_state.bin"}},
+                      RefuseCase{"OversizedState", {"$ROM", "--state", "$DIR/big_state.bin"}},
+                      RefuseCase{"UnwritableDump", {"$ROM", "--ram", "$DIR/no/such/dir/ram.bin"}},
+                      RefuseCase{"RomAbove32MB", {"$DIR/huge.bin"}},
+                      RefuseCase{"ScriptGoesBack", {"$ROM", "--frames", "10", "--input", "$DIR/backwards.txt"}},
+                      // The lines lie past a one-frame run: the order is still checked.
+                      RefuseCase{"ScriptGoesBackPastTheRun", {"$ROM", "--input", "$DIR/backwards.txt"}},
+                      RefuseCase{"ScriptExtraField", {"$ROM", "--input", "$DIR/extra.txt"}},
+                      RefuseCase{"ScriptUnknownButton", {"$ROM", "--input", "$DIR/button.txt"}},
+                      RefuseCase{"MissingScript", {"$ROM", "--input", "$DIR/none.txt"}},
+                      RefuseCase{"MissingState", {"$ROM", "--state", "$DIR/none.bin"}},
+                      RefuseCase{"StateIsAFolder", {"$ROM", "--state", "$DIR/folder.bin"}},
+                      RefuseCase{"UnwritablePicture", {"$ROM", "--png", "$DIR/no/such/dir/last.png"}},
+                      RefuseCase{"UnwritableSound", {"$ROM", "--wav", "$DIR/no/such/dir/sound.wav"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

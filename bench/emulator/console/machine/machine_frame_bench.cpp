@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/alloc_count.h"
+#include "bench/support/bench_smoke.h"
 #include "emulator/console/emu.h"
 
 namespace {
@@ -32,7 +33,9 @@ void BM_BusyFrame(benchmark::State& state) {
   emu::EmuInitArgs args{0, frame.data(), samples.data(), rom.data(), int32_t(rom.size())};
   emu::emuLoadRom(&args);
   int32_t w = 0, h = 0, n = 0;
-  for (int f = 0; f < 10; ++f) emu::emuRunFrame(&w, &h, &n);
+  // Past the start-up frames before timing (one under PELLMORA_BENCH_SMOKE).
+  const int warmUp = benchSize(10, 1);
+  for (int f = 0; f < warmUp; ++f) emu::emuRunFrame(&w, &h, &n);
   const uint64_t before = benchAllocations();
   for (auto _ : state) {
     emu::emuRunFrame(&w, &h, &n);

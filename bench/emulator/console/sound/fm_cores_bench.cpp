@@ -38,7 +38,7 @@ void ym2612CycleFrame(benchmark::State& state) {
       ym2612CycReg(bank, 0xA0 | ch, 0x6A);
       ym2612CycReg(0, 0x28, static_cast<uint8_t>(0xF0 | ch | (bank ? 4 : 0)));
     }
-  std::vector<FmSample> out(SOUND_FRAME_CLOCKS_NTSC / 42 + 1);
+  std::vector<FmSample> out(EMU_FRAME_CLOCKS_NTSC / 42 + 1);
   for (auto _ : state) {
     ym2612CycUnitUpdate(out.data(), static_cast<int32_t>(out.size()));
     benchmark::DoNotOptimize(out.data());
@@ -60,7 +60,7 @@ void ym2413TableFrame(benchmark::State& state) {
     ym2413Reg(0x10 + ch, 0x20);
     ym2413Reg(0x20 + ch, 0x18);
   }
-  std::vector<FmSample> out(SOUND_FRAME_CLOCKS_NTSC / 1080 + 1);
+  std::vector<FmSample> out(EMU_FRAME_CLOCKS_NTSC / 1080 + 1);
   for (auto _ : state) {
     ym2413Update(out.data(), static_cast<int32_t>(out.size()));
     benchmark::DoNotOptimize(out.data());
@@ -84,7 +84,7 @@ void ym2413CycleFrame(benchmark::State& state) {
     reg(0x10 + ch, 0x20);
     reg(0x20 + ch, 0x18);
   }
-  std::vector<FmSample> out(SOUND_FRAME_CLOCKS_NTSC / 60 + 1);
+  std::vector<FmSample> out(EMU_FRAME_CLOCKS_NTSC / 60 + 1);
   for (auto _ : state) {
     ym2413CycUnitUpdate(out.data(), static_cast<int32_t>(out.size()));
     benchmark::DoNotOptimize(out.data());

@@ -51,12 +51,12 @@ void soundFrame(benchmark::State& state) {
   uint32_t frame = 0;
   for (auto _ : state) {
     // A few writes spread over the frame, as a sound driver makes them.
-    for (uint32_t t = 100000; t < SOUND_FRAME_CLOCKS_NTSC; t += 200000) {
+    for (uint32_t t = 100000; t < EMU_FRAME_CLOCKS_NTSC; t += 200000) {
       reg(t, 0xA4, static_cast<uint8_t>(0x20 | (frame & 3)));
       reg(t, 0xA0, static_cast<uint8_t>(0x40 + (frame & 0x3F)));
       psgWrite(t, static_cast<uint8_t>(0x80 | (frame & 0x0F)));
     }
-    benchmark::DoNotOptimize(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, SOUND_FRAME_CLOCKS_NTSC));
+    benchmark::DoNotOptimize(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, EMU_FRAME_CLOCKS_NTSC));
     ++frame;
   }
   audioShutdown();

@@ -32,11 +32,11 @@ void benchSetUp(bool wide) {
 void benchDrain() {
   vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
   vCounter = 0;
-  lineStartClock = 38 * VDP_LINE_CLOCKS;
+  lineStartClock = 38 * EMU_LINE_CLOCKS;
   vdpWriteReg(1, 0x14, 0);  // display off: the blanking rate on every line
   m68k.cycles = lineStartClock;
   while (vdp.dmaLength) {
-    lineStartClock += VDP_LINE_CLOCKS;
+    lineStartClock += EMU_LINE_CLOCKS;
     vdpUpdateDma(lineStartClock);
   }
   vdpWriteReg(1, 0x54, 0);
@@ -108,7 +108,7 @@ void BM_VdpDataPortBurstActive(benchmark::State& state) {
   for (auto _ : state) {
     // One line's worth of writes: the FIFO fills and the 68000 waits for slots.
     vCounter = 10;
-    lineStartClock = 48 * VDP_LINE_CLOCKS;
+    lineStartClock = 48 * EMU_LINE_CLOCKS;
     m68k.cycles = lineStartClock;
     vdp.fifoWriteCount = 0;
     vdp.fifoSlotsUsed = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "emulator/console/emu_clocks.h"
 #include "emulator/console/z80/z80_internal.h"
 #include "tools/z80test/z80_flat_ram.h"
 
@@ -66,8 +67,8 @@ void BM_Z80MixedLoop(benchmark::State& state) {
   measurePass(perPass, tPerPass);
   setUp();
   // One scan line's worth per call, as the frame scheduler runs it, rebased each frame.
-  constexpr uint32_t kLine = 3420;
-  constexpr uint32_t kFrame = 896040;
+  constexpr uint32_t kLine = emu::EMU_LINE_CLOCKS;
+  constexpr uint32_t kFrame = emu::EMU_FRAME_CLOCKS_NTSC;
   uint64_t clocks = 0;
   for (auto _ : state) {
     uint32_t before = emu::z80State.cycles;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A start above the 24-bit bus used to index past the 256-entry map.
         SramCase{"start_above_24_bits", 0x100000, true, 0x7F200000, 0x7F20FFFF, 1, 0x7F200000, 0x7F20FFFF, 0x20},
         SramCase{"rom_above_8mb_has_none", 0x900000, true, 0x200000, 0x20FFFF, 0, 0, 0, kNone}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Sram, StoresInPlainByteOrderAndStartsFilledWithFf) {
   std::vector<uint8_t> rom = makeRom(0x100000);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Sram, SramControl,
                          ::testing::Values(ControlCase{"on", 1, true, true}, ControlCase{"protected", 3, true, false},
                                            ControlCase{"off", 0, false, false},
                                            ControlCase{"protect_bit_alone_is_off", 2, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Sram, ControlOffReturnsAllUpperBlocksToRom) {
   std::vector<uint8_t> rom = makeRom(0x400000);

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"odd_small_pad", 0xFFFF, 0x00FFFF, kFill, false},
         SizeCase{"tiny_fill_inside_64k", 0x1000, 0x11F000, kFill, false},
         SizeCase{"tiny_first_bytes", 0x1000, 0x0F0123, 0x000123, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cart, WordReadsAreBigEndianAndWritesToRomVanish) {
   bootMachine(makeRom(0x20000));
@@ -158,7 +158,7 @@ TEST_P(Region, CodeTimingAndVersionRegister) {
   bootMachine(makeRom(0x10000, c.field));
   EXPECT_EQ(cartRegionCode, c.code);
   EXPECT_EQ(palFlag, c.pal);
-  EXPECT_EQ(cartMasterClock, c.pal ? CART_MASTER_CLOCK_PAL : CART_MASTER_CLOCK_NTSC);
+  EXPECT_EQ(cartMasterClock, c.pal ? EMU_MASTER_CLOCK_PAL_HZ : EMU_MASTER_CLOCK_NTSC_HZ);
   enterSlice(0, 1000);
   EXPECT_EQ(m68kReadByte(0xA10001), uint32_t(c.code | 0x20));
   m68kWriteByte(0xA10001, 0x0F);  // the version register ignores writes
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionCase{"raw_value_8", "\x08", 0xC0, 1},
                       RegionCase{"blank_field_is_usa", "", 0x80, 0},
                       RegionCase{"only_four_characters_count", "    E", 0x80, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct OverrideCase {
   const char* name;
@@ -208,13 +208,13 @@ TEST_P(RegionOverride, ReplacesTheHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cart, RegionOverride,
-    ::testing::Values(OverrideCase{"europe", 2, 0, 0, 0xC0, 1, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"japan_pal", 4, 0, 0, 0x40, 1, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"europe_ntsc_display", 2, 1, 0, 0xC0, 0, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"usa_pal_display_ntsc_clock", 0, 2, 1, 0x80, 1, CART_MASTER_CLOCK_NTSC},
-                      OverrideCase{"usa_pal_clock", 0, 0, 2, 0x80, 0, CART_MASTER_CLOCK_PAL},
-                      OverrideCase{"out_of_range_ignored", 9, 0, 0, 0x80, 0, CART_MASTER_CLOCK_NTSC}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(OverrideCase{"europe", 2, 0, 0, 0xC0, 1, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"japan_pal", 4, 0, 0, 0x40, 1, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"europe_ntsc_display", 2, 1, 0, 0xC0, 0, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"usa_pal_display_ntsc_clock", 0, 2, 1, 0x80, 1, EMU_MASTER_CLOCK_NTSC_HZ},
+                      OverrideCase{"usa_pal_clock", 0, 0, 2, 0x80, 0, EMU_MASTER_CLOCK_PAL_HZ},
+                      OverrideCase{"out_of_range_ignored", 9, 0, 0, 0x80, 0, EMU_MASTER_CLOCK_NTSC_HZ}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // [SECTION] Bank registers
 
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MapperCase{"bank_masked_to_rom", 0x100000, 0xA130F3, 6, 0x080010, 0x000010},
                       MapperCase{"rotate_by_address", 0x400000, 0xA13001, 0, 0x000010, 0x010010},
                       MapperCase{"rotate_masked_to_rom", 0x100000, 0xA13010, 0, 0x000010, 0x000010}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // [SECTION] State restore
 
@@ -292,6 +292,20 @@ TEST(CartRestore, ShortSectionChangesNothing) {
   EXPECT_EQ(cartRestoreState(section, sizeof section), 0u);
   enterSlice(0, 1000);
   EXPECT_EQ(m68kReadByte(0x000010), romPattern(0x000010));
+}
+
+// A page beyond a small image maps its mirror, as the load does, and never the bytes an
+// earlier, larger image left in the buffer.
+TEST(CartRestorePages, PageBeyondTheImageMapsItsMirror) {
+  bootMachine(makeRom(0x200000));
+  bootMachine(makeRom(0x100000));
+  uint8_t section[CART_STATE_BYTES] = {};
+  for (uint32_t b = 0; b < 0x40; ++b) section[b] = uint8_t(b & 0x0F);
+  section[0x10] = 0x15;
+  ASSERT_NE(romPattern(0x150010), romPattern(0x050010));
+  EXPECT_EQ(cartRestoreState(section, sizeof section), CART_STATE_BYTES);
+  enterSlice(0, 1000);
+  EXPECT_EQ(m68kReadByte(0x100010), romPattern(0x050010));
 }
 
 } // namespace

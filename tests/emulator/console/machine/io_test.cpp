@@ -1,6 +1,8 @@
 // I/O chip and pads: register semantics, the three-button TH patterns, the TH release
 // delay, the six-button sequence and its time-out, and the four-way adapter.
+#include "emulator/console/emu.h"
 #include "machine_test_fixture.h"
+#include "tests/emulator/assert_counter.h"
 
 namespace emu::machinetest {
 namespace {
@@ -43,7 +45,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreeButtonCase{"start", kStart, 0x7F, 0x13},
                       ThreeButtonCase{"six_button_bits_invisible", kX | kY | kZ | kMode, 0x7F, 0x33},
                       ThreeButtonCase{"all", 0xFF, 0x40, 0x00}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The host's button order (Up, Down, Left, Right, Start, A, B, C) reaches the pad lines:
+// each button pressed through the host entry pulls its own line low and no other.
+struct HostButtonCase {
+  const char* name;
+  uint32_t button;  // host button index
+  uint8_t thHigh, thLow;
+};
+
+class HostButton : public ::testing::TestWithParam<HostButtonCase> {};
+
+TEST_P(HostButton, PullsItsOwnLine) {
+  const HostButtonCase& c = GetParam();
+  bootMachine(makeRom(0x10000));
+  enterSlice(0, 100000);
+  emuPadPress(0, c.button);
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x40);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thHigh);
+  m68kWriteByte(kDataA, 0x00);
+  EXPECT_EQ(m68kReadByte(kDataA), c.thLow);
+  emuPadRelease(0, c.button);
+  EXPECT_EQ(m68kReadByte(kDataA), 0x33) << "released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, HostButton,
+    ::testing::Values(HostButtonCase{"up", 0, 0x7E, 0x32}, HostButtonCase{"down", 1, 0x7D, 0x31},
+                      HostButtonCase{"left", 2, 0x7B, 0x33}, HostButtonCase{"right", 3, 0x77, 0x33},
+                      HostButtonCase{"start", 4, 0x7F, 0x13}, HostButtonCase{"a", 5, 0x7F, 0x23},
+                      HostButtonCase{"b", 6, 0x6F, 0x33}, HostButtonCase{"c", 7, 0x5F, 0x33}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Io, PortBPadIsSlotFour) {
   bootMachine(makeRom(0x10000));
@@ -77,7 +111,7 @@ TEST_P(ThRelease, InputThReadsLowFor172Clocks) {
 INSTANTIATE_TEST_SUITE_P(Io, ThRelease,
                          ::testing::Values(ReleaseCase{"at_once", 0, 0x63}, ReleaseCase{"last_low_clock", 171, 0x63},
                                            ReleaseCase{"risen", 172, 0x6F}, ReleaseCase{"long_after", 5000, 0x6F}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Io, ThReleaseDelayIsRebasedAtFrameEnd) {
   bootMachine(makeRom(0x10000));
@@ -189,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TapCase{"no_pad_selected", 0x7F, 0x4C, 4, 0x7C},
                       TapCase{"low_bits_not_driven_low", 0x7F, 0x2D, 0, 0x7E},
                       TapCase{"low_bits_inputs", 0x7C, 0x2C, 0, 0x7E}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Io, RegisterWriteRules) {
   bootMachine(makeRom(0x10000, "E"));
@@ -219,6 +253,85 @@ TEST(Io, ControlWriteWithTheSameValueDoesNotCallTheDevice) {
   EXPECT_EQ(deviceWrites, 1u);
   ioWrite(1, 0x40);
   EXPECT_EQ(deviceWrites, 2u) << "data writes always reach the device";
+}
+
+// Four-way adapter selection.
+
+struct TapSelectCase {
+  const char* name;
+  uint8_t ctrlB, dataB;
+  uint8_t selection;  // after pad 2 was selected first
+};
+
+class TapSelect : public ::testing::TestWithParam<TapSelectCase> {};
+
+// Bits 0 and 1 of port B must both be outputs driven low for a new selection.
+TEST_P(TapSelect, NeedsBothLowBitsDrivenLow) {
+  const TapSelectCase& c = GetParam();
+  bootMachine(makeRom(0x10000), 1);
+  enterSlice(0, 100000);
+  m68kWriteByte(kCtrlB, 0x7F);
+  m68kWriteByte(kDataB, 0x2C);
+  ASSERT_EQ(multitapSelection, 2);
+  m68kWriteByte(kCtrlB, c.ctrlB);
+  m68kWriteByte(kDataB, c.dataB);
+  EXPECT_EQ(multitapSelection, c.selection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, TapSelect,
+                         ::testing::Values(TapSelectCase{"both_low_selects", 0x7F, 0x3C, 3},
+                                           TapSelectCase{"bit1_high_keeps", 0x7F, 0x3E, 2},
+                                           TapSelectCase{"bit0_high_keeps", 0x7F, 0x3D, 2},
+                                           TapSelectCase{"bit1_input_keeps", 0x7D, 0x3C, 2},
+                                           TapSelectCase{"bit0_input_keeps", 0x7E, 0x3C, 2},
+                                           // Bits 4-6 come from the data register whatever
+                                           // their direction.
+                                           TapSelectCase{"only_low_bits_outputs", 0x03, 0x3C, 3}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// TH rules.
+
+// Driving TH again ends the slow rise of a released TH at once.
+TEST(PadTh, DrivingThHighAgainEndsTheReleaseDelay) {
+  bootMachine(makeRom(0x10000));
+  enterSlice(1000, 100000);
+  emuPadWords[0] = 0x40 | 0x10;  // A and B held
+  m68kWriteByte(kCtrlA, 0x40);
+  m68kWriteByte(kDataA, 0x00);  // TH driven low
+  m68kWriteByte(kCtrlA, 0x00);  // released: reads low for 172 clocks
+  m68k.cycles = 1010;
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlA, 0x40);  // driven high again
+  m68k.cycles = 1020;
+  EXPECT_EQ(m68kReadByte(kDataA), 0x6Fu) << "Up Down Left Right B C, B pressed";
+}
+
+// The six-button sequence stops at its last step however many TH edges follow within the
+// time-out: the extra groups never come back in the same burst.
+TEST(PadTh, SixButtonSequenceStopsAtItsEnd) {
+  bootSixButtonPad(makeRom(0x10000));
+  if (HasFatalFailure()) return;
+  emuPadWords[0] = 0x40;  // A held
+  m68kWriteByte(kDataA, 0x40);
+  m68kWriteByte(kCtrlA, 0x40);
+  for (int edge = 0; edge < 200; ++edge) {
+    m68kWriteByte(kDataA, 0x00);
+    const uint8_t low = uint8_t(m68kReadByte(kDataA));
+    m68kWriteByte(kDataA, 0x40);
+    if (edge >= 4) {
+      ASSERT_EQ(low, 0x23) << "edge " << edge << ": Up Down 0 0 A Start";
+    }
+  }
+}
+
+// A slot number from code outside 0-7 is the caller's mistake: it asserts and stays
+// inside the table.
+TEST(PadSlot, SlotOutsideTheTableAsserts) {
+  test::AssertCounter asserts;
+  padReset(8);
+  (void)padRead(15);
+  padLineTick(200);
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(3));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "emulator/console/machine.h"
 #include "emulator/console/video/vdp.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -32,7 +33,7 @@ class MachineRegion : public MachineRun, public ::testing::WithParamInterface<Re
 };
 
 TEST_P(MachineRegion, ResetStartsLateInTheFirstFrame) {
-  if (!loadRegion()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!loadRegion()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const RegionCase& c = GetParam();
   EXPECT_EQ(linesPerFrame, c.lines);
   // The reset's own steps: counter aligned to 68000 cycles, then +280 for the reset itself.
@@ -42,7 +43,7 @@ TEST_P(MachineRegion, ResetStartsLateInTheFirstFrame) {
 }
 
 TEST_P(MachineRegion, FramesHaveTheirLengthAndSampleCount) {
-  if (!loadRegion()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (!loadRegion()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   const RegionCase& c = GetParam();
   emuSetAudioRateTrim(0.5f);
   for (int f = 0; f < 12; ++f) {
@@ -64,7 +65,7 @@ TEST_P(MachineRegion, FramesHaveTheirLengthAndSampleCount) {
 INSTANTIATE_TEST_SUITE_P(Regions, MachineRegion,
                          ::testing::Values(RegionCase{"U", 262, 784182 + 280, 784170, 801},
                                            RegionCase{"E", 313, 866264 + 280, 866250, 966}),
-                         [](const auto& info) { return std::string(info.param.lines == 262 ? "Ntsc" : "Pal"); });
+                         [](const auto& row) { return std::string(row.param.lines == 262 ? "Ntsc" : "Pal"); });
 
 TEST_F(MachineRun, BootSignatureAndInterruptCounts) {
   MACHINE_LOAD_OR_SKIP("machine_boot.bin");
@@ -96,7 +97,7 @@ class MachineHint : public MachineRun, public ::testing::WithParamInterface<Hint
 
 TEST_P(MachineHint, HorizontalInterruptsPerFrame) {
   rom = readRomFile("machine_boot.bin");
-  if (rom.empty()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (rom.empty()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   // The program's register table starts with registers 0-5 as below; patch register 10.
   const uint8_t head[] = {0x14, 0x74, 0x30, 0x3C, 0x07, 0x6C};
   auto at = std::search(rom.begin(), rom.end(), std::begin(head), std::end(head));

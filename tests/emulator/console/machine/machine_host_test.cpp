@@ -3,7 +3,10 @@
 #include <limits>
 
 #include "emulator/console/video/vdp.h"
+#include "tests/emulator/assert_counter.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
+#include "tests/emulator/console/machine/machine_state_builder.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -44,7 +47,7 @@ TEST_F(MachineRun, FramesDoNothingWithoutARunningMachine) {
 
 TEST_F(MachineRun, NullOutPointersAndBuffersAreSkipped) {
   rom = readRomFile("machine_boot.bin");
-  if (rom.empty()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (rom.empty()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   EmuInitArgs a{0, nullptr, nullptr, rom.data(), int32_t(rom.size())};
   emuLoadRom(&a);
   ASSERT_TRUE(emuIsRunning());
@@ -119,7 +122,7 @@ class MachineRomSize : public MachineRun, public ::testing::WithParamInterface<R
 TEST_P(MachineRomSize, SizeWrittenBackAndClamped) {
   const RomSizeCase& c = GetParam();
   rom = readRomFile("machine_boot.bin");
-  if (rom.empty()) GTEST_SKIP() << "test program machine_boot.bin was not built";
+  if (rom.empty()) return testsupport::skipOrFailWhenCi("test program machine_boot.bin was not built");
   rom.resize(size_t(std::max(c.size, int32_t(rom.size()))), 0);
   args = EmuInitArgs{0, frame.data(), samples.data(), rom.data(), c.size};
   emuLoadRom(&args);
@@ -144,6 +147,7 @@ class MachinePadWords : public ::testing::TestWithParam<PadWordCase> {};
 
 TEST_P(MachinePadWords, PressAndReleaseOneBit) {
   const PadWordCase& c = GetParam();
+  test::AssertCounter asserts;
   std::fill(std::begin(emuPadWords), std::end(emuPadWords), uint16_t(0));
   emuPadPress(c.player, c.button);
   for (int s = 0; s < EMU_PAD_SLOTS; ++s) EXPECT_EQ(emuPadWords[s], s == c.slot ? c.bit : 0) << s;
@@ -151,6 +155,8 @@ TEST_P(MachinePadWords, PressAndReleaseOneBit) {
   emuPadRelease(c.player, c.button);
   for (int s = 0; s < EMU_PAD_SLOTS; ++s) EXPECT_EQ(emuPadWords[s], s == c.slot ? uint16_t(~c.bit) : 0xFFFF) << s;
   std::fill(std::begin(emuPadWords), std::end(emuPadWords), uint16_t(0));
+  // An index outside the table is the host's mistake: both calls assert (and change nothing).
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(c.slot < 0 ? 2 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,6 +184,43 @@ TEST_F(MachineRun, RateTrimIsClampedAndNanIsHalfFull) {
   EXPECT_NEAR(samplesOver(std::numeric_limits<float>::quiet_NaN()), half, 2);
   EXPECT_NEAR(samplesOver(-3.0f), empty, 2);
   EXPECT_NEAR(samplesOver(std::numeric_limits<float>::infinity()), full, 2);
+}
+
+// Loads and stops.
+
+// A second load starts over: RAM cleared, the reset's start clock, the size reported again.
+TEST_F(MachineRun, SecondLoadStartsOver) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 4; ++f) frameRun();
+  ASSERT_EQ(ramWord(0xFF0000), 0x600D);
+  ASSERT_TRUE(loadImage());
+  EXPECT_EQ(ramWord(0xFF0000), 0);
+  EXPECT_EQ(m68k.cycles, 784182u + 280u);
+  frameRun();
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(height, 192);
+  EXPECT_EQ(ramWord(0xFF0002), 0) << "the first frame after the load raises no vertical interrupt";
+}
+
+// After a stop the sample buffer is gone: a restore, a rate trim and frames must not reach
+// it, and frames report no samples until the next load.
+TEST_F(MachineRun, NothingRunsOnAStoppedMachine) {
+  MACHINE_LOAD_OR_SKIP("machine_boot.bin");
+  for (int f = 0; f < 3; ++f) frameRun();
+  emuStop();
+  StateImageBuilder b;
+  b.pc(0x200).sr(0x2700).ssp(0x00FFFE00).stopped(1);  // idle: stopped, interrupts masked
+  b.m68kCycles(1400);  // a frame would take it to the frame end and rebase it to 0
+  emuLoadState(b.bytes().data(), uint32_t(b.bytes().size()));
+  emuSetAudioRateTrim(0.25f);
+  const uint32_t cycles = m68k.cycles;
+  for (int f = 0; f < 2; ++f) EXPECT_EQ(frameRun(), 0);
+  EXPECT_EQ(m68k.cycles, cycles) << "the stopped machine does not run";
+  ASSERT_TRUE(loadImage());
+  // The trim is the host's and outlives a load.
+  emuSetAudioRateTrim(0.5f);
+  for (int f = 0; f < 3; ++f) frameRun();
+  EXPECT_NEAR(frameRun(), 801, 1) << "a new load brings the sound back";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "machine_test_fixture.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -15,12 +16,12 @@ std::vector<uint8_t> readProgram(const char* path) {
 
 TEST(MachineProgram, Z80HandOverThroughTheBusRegisters) {
   const std::vector<uint8_t> rom = readProgram(MACHINE_ROM_DIR "/z80_handover.bin");
-  if (rom.size() < 0x200) GTEST_SKIP() << "z80_handover.bin not assembled (m68k binutils missing)";
+  if (rom.size() < 0x200) return testsupport::skipOrFailWhenCi("test program z80_handover.bin was not built");
   bootMachine(rom);
   m68k.cycles = 0;
   uint32_t t = 0;
   for (int line = 0; line < 262 && !workRam[emuWorkRamByteOffset(0xFF0001)]; ++line) {
-    t += VDP_LINE_CLOCKS;
+    t += EMU_LINE_CLOCKS;
     m68kRun(t);
     z80BusRun(t);
   }

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HookFrameCase{"mode5_display_off", 0x34, 0, 1},
                       HookFrameCase{"mode4_display_on", 0x70, 0, 0},
                       HookFrameCase{"mode4_display_off", 0x30, 0, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace emu::machinetest

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "emulator/console/video/vdp.h"
+#include "tests/emulator/assert_counter.h"
 #include "tests/emulator/console/machine/machine_run_fixture.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 namespace {
@@ -38,6 +40,7 @@ TEST_P(MachinePads, PressInTheHookShowsInTheSameFrame) {
   EXPECT_EQ(ramWord(0xFF000A) & 0x30, 0x30);
   padScript = {GetParam().player, GetParam().button, true};
   emuSetInputCallback(padHook);
+  test::AssertCounter asserts;
   frameRun();
   EXPECT_EQ(ramWord(0xFF0008) & 0x3F, GetParam().thHigh);
   EXPECT_EQ(ramWord(0xFF000A) & 0x30, GetParam().thLow);
@@ -45,6 +48,10 @@ TEST_P(MachinePads, PressInTheHookShowsInTheSameFrame) {
   frameRun();
   EXPECT_EQ(ramWord(0xFF0008) & 0x3F, 0x3F);
   EXPECT_EQ(ramWord(0xFF000A) & 0x30, 0x30);
+  // A pad or button outside the table is the host's mistake: the press and the release
+  // each assert, and change nothing.
+  const bool outside = GetParam().player < 0 || GetParam().player >= EMU_PAD_SLOTS || GetParam().button >= 8;
+  EXPECT_EQ(asserts.hits(), test::AssertCounter::expected(outside ? 2 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MachineRun, Z80InModeOneCountsOneInterruptPerFrame) {
   rom = readRomFile("machine_z80.bin");
   const std::vector<uint8_t> z80 = readRomFile("machine_irq.z80");
-  if (rom.empty() || z80.empty()) GTEST_SKIP() << "Z80 test programs were not built";
+  if (rom.empty() || z80.empty()) return testsupport::skipOrFailWhenCi("Z80 test programs were not built");
   ASSERT_LE(z80.size(), 256u);
   std::copy(z80.begin(), z80.end(), rom.begin() + 0x1000);
   ASSERT_TRUE(loadImage());
@@ -101,7 +108,7 @@ TEST_F(MachineRun, VideoPortsAndDma) {
 }
 
 TEST_F(MachineRun, MapperAndCartridgeRam) {
-  if (!load("machine_cart.bin")) GTEST_SKIP() << "test program machine_cart.bin was not built";
+  if (!load("machine_cart.bin")) return testsupport::skipOrFailWhenCi("test program machine_cart.bin was not built");
   rom.resize(0x100000, 0x5A);
   ASSERT_TRUE(loadImage());
   for (int f = 0; f < 2; ++f) frameRun();
@@ -128,7 +135,7 @@ TEST_F(MachineRun, LockUpHaltsTheProcessorUntilTheNextLoad) {
 TEST_F(MachineRun, BusyProgramMovesTablesAndPlaysSound) {
   rom = readRomFile("machine_busy.bin");
   const std::vector<uint8_t> z80 = readRomFile("machine_sound.z80");
-  if (rom.empty() || z80.empty()) GTEST_SKIP() << "busy test programs were not built";
+  if (rom.empty() || z80.empty()) return testsupport::skipOrFailWhenCi("busy test programs were not built");
   ASSERT_LE(z80.size(), 256u);
   std::copy(z80.begin(), z80.end(), rom.begin() + 0x1000);
   ASSERT_TRUE(loadImage());

@@ -16,6 +16,7 @@
 #include "emulator/console/z80/z80.h"
 #include "emulator/console/z80_bus.h"
 #include "emulator/m68k/m68k.h"
+#include "tests/support/ci_skip.h"
 
 namespace emu::machinetest {
 
@@ -74,7 +75,8 @@ class MachineRun : public ::testing::Test {
 
 #define MACHINE_LOAD_OR_SKIP(name, ...)                                        \
   do {                                                                          \
-    if (!load(name __VA_OPT__(, ) __VA_ARGS__)) GTEST_SKIP() << "test program " << name << " was not built"; \
+    if (!load(name __VA_OPT__(, ) __VA_ARGS__))                                                          \
+      return testsupport::skipOrFailWhenCi(std::string("test program ") + name + " was not built"); \
   } while (0)
 
 } // namespace emu::machinetest

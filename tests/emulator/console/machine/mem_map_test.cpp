@@ -154,7 +154,7 @@ const BusCase kBusCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Map, BusDecode, ::testing::ValuesIn(kBusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MapLockup, ForcedDtackGivesOpenBusInsteadOfLockup) {
   for (const BusCase& c : kBusCases) {
@@ -188,6 +188,59 @@ TEST(MapLockup, ProgramReadingThePsgHaltsAndTheRunEnds) {
   m68kRun(40000);  // still halted: time passes, nothing executes
   EXPECT_EQ(workRam[1], 0);
 }
+
+// Video ports from the 68000, byte paths.
+
+struct VdpByteCase {
+  const char* name;
+  bool write;
+  uint32_t address;
+  uint8_t data;
+  uint32_t (*expect)(uint32_t got);  // nonzero when the read value or the effect is right
+};
+
+class VdpBytePort : public ::testing::TestWithParam<VdpByteCase> {};
+
+// Mode 5 with a VRAM command at address 0 and no auto-increment; VRAM word 0 holds 0x1234.
+TEST_P(VdpBytePort, ReadsAndWrites) {
+  const VdpByteCase& c = GetParam();
+  bootMachine(makeRom(0x100000));
+  enterSlice(5000, 50000);
+  m68kWrite16(0xC00004, 0x8104);  // register 1: mode 5
+  vdpVram[0] = 0x1234;
+  if (c.write) {
+    m68kWrite16(0xC00004, 0x4000);  // VRAM write at 0
+    m68kWrite16(0xC00004, 0x0000);
+    m68kWriteByte(c.address, c.data);
+    EXPECT_NE(c.expect(0), 0u);
+  } else {
+    m68kWrite16(0xC00004, 0x0000);  // VRAM read at 0
+    m68kWrite16(0xC00004, 0x0000);
+    EXPECT_NE(c.expect(m68kReadByte(c.address)), 0u);
+  }
+  EXPECT_EQ(m68k.stopped, 0u) << "no lock-up";
+}
+
+uint32_t hvHigh() { return vdpReadHvCounter(m68k.cycles) >> 8; }
+uint32_t hvLow() { return vdpReadHvCounter(m68k.cycles) & 0xFF; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, VdpBytePort,
+    ::testing::Values(VdpByteCase{"data_even_high_byte", false, 0xC00000, 0, [](uint32_t g) { return uint32_t(g == 0x12); }},
+                      VdpByteCase{"data_odd_low_byte", false, 0xC00001, 0, [](uint32_t g) { return uint32_t(g == 0x34); }},
+                      VdpByteCase{"data_mirror_high_byte", false, 0xC00002, 0,
+                                  [](uint32_t g) { return uint32_t(g == 0x12); }},
+                      VdpByteCase{"hv_high", false, 0xC00008, 0, [](uint32_t g) { return uint32_t(g == hvHigh()); }},
+                      VdpByteCase{"hv_mirror_high", false, 0xC0000C, 0, [](uint32_t g) { return uint32_t(g == hvHigh()); }},
+                      VdpByteCase{"hv_low", false, 0xC00009, 0, [](uint32_t g) { return uint32_t(g == hvLow()); }},
+                      VdpByteCase{"hv_mirror_low", false, 0xC0000D, 0, [](uint32_t g) { return uint32_t(g == hvLow()); }},
+                      VdpByteCase{"hv_mirror_low_bit1", false, 0xC0000F, 0, [](uint32_t g) { return uint32_t(g == hvLow()); }},
+                      // A byte written to the data port is stored in both halves of the word.
+                      VdpByteCase{"data_write_both_halves", true, 0xC00001, 0xAB,
+                                  [](uint32_t) { return uint32_t(vdpVram[0] == 0xABAB); }},
+                      VdpByteCase{"data_write_mirror", true, 0xC00002, 0xCD,
+                                  [](uint32_t) { return uint32_t(vdpVram[0] == 0xCDCD); }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace emu::machinetest

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BankCase{"all_ones", {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0xFF8000},
                       BankCase{"older_bits_shift_out", {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
                       BankCase{"only_bit_0_counts", {3, 2, 0, 0, 0, 0, 0, 0, 0}, 0x008000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Bus, BankedReadReachesTheRomByteAndCosts45Clocks) {
   // The 68000 loads the bank through 0xA06000 while it holds the bus.
@@ -210,7 +210,7 @@ TEST_P(Z80SelfStop, SliceEndsAtTheWrite) {
 INSTANTIATE_TEST_SUITE_P(Z80Bus, Z80SelfStop,
                          ::testing::Values(SelfStopCase{"requests_its_own_bus", 0x9100, 1, 3},
                                            SelfStopCase{"holds_its_own_reset", 0x9200, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Bus, SelfRequestedBusIsGrantedToThe68000UntilReleased) {
   startZ80();
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"vdp_hv_write_locks", true, 0xC00008, true},
                       WindowCase{"block_a0_read_locks", false, 0xA00000, true},
                       WindowCase{"block_80_write_locks", true, 0x800000, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Bus, ForcedDtackKeepsTheZ80Running) {
   emuConfig.forceDtack = 1;
@@ -294,6 +294,117 @@ TEST_F(Z80Bus, RestoreInstallsTheMatchingArea) {
   z80BusRestore(0xFD, 0);
   EXPECT_EQ(zstate, 1);
   EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8);
+}
+
+// Z80 bank window: values and effects.
+
+struct Z80WindowEffectCase {
+  const char* name;
+  bool write;
+  uint32_t address;  // 68000 address reached through the bank window
+  uint8_t data;
+  bool lock;
+  uint32_t (*expect)();  // reads: the byte read; writes: nonzero when the effect shows
+};
+
+class Z80WindowEffect : public ::testing::TestWithParam<Z80WindowEffectCase> {};
+
+TEST_P(Z80WindowEffect, ReadsAndWrites) {
+  const Z80WindowEffectCase& c = GetParam();
+  bootMachine(makeRom(0x100000));
+  z80State.cycles = 100;
+  zstate = 1;
+  const Z80MapEntry& e = z80Map[c.address >> 16];
+  uint32_t got = 0;
+  if (c.write) e.write(c.address, c.data);
+  else got = e.read(c.address);
+  if (c.lock) {
+    EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu) << "the Z80 stops";
+    EXPECT_EQ(zstate, 0);
+    if (!c.write) {
+      EXPECT_EQ(got, 0xFFu);
+    }
+    return;
+  }
+  EXPECT_NE(z80State.cycles, 0xFFFFFFFFu) << "no lock-up";
+  if (c.write) {
+    EXPECT_NE(c.expect(), 0u);
+  } else {
+    EXPECT_EQ(got, c.expect());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Z80Bus, Z80WindowEffect,
+    ::testing::Values(
+        Z80WindowEffectCase{"io_version", false, 0xA10001, 0, false, [] { return uint32_t(0xA0); }},
+        // Only 0xA10000-0xA1001F hold registers; above them the window reads 0xFF.
+        Z80WindowEffectCase{"io_past_registers_reads_ff", false, 0xA10021, 0, false, [] { return uint32_t(0xFF); }},
+        Z80WindowEffectCase{"io_0x13_read_locks", false, 0xA11300, 0, true, nullptr},
+        Z80WindowEffectCase{"io_0x44_read_ff", false, 0xA14400, 0, false, [] { return uint32_t(0xFF); }},
+        Z80WindowEffectCase{"io_write_odd_reaches_data_a", true, 0xA10003, 0x40, false,
+                            [] { return uint32_t(ioRegs[1] == 0x40); }},
+        Z80WindowEffectCase{"io_write_even_ignored", true, 0xA10002, 0x40, false,
+                            [] { return uint32_t(ioRegs[1] == 0); }},
+        Z80WindowEffectCase{"reset_reg_even_holds_reset", true, 0xA11200, 0, false, [] { return uint32_t(zstate == 0); }},
+        Z80WindowEffectCase{"reset_reg_odd_ignored", true, 0xA11201, 0, false, [] { return uint32_t(zstate == 1); }},
+        Z80WindowEffectCase{"busreq_odd_ignored", true, 0xA11101, 1, false, [] { return uint32_t(zstate == 1); }},
+        // After the reset the FIFO is empty (status bit 9): bits 2-7 read as ones.
+        Z80WindowEffectCase{"vdp_status_high_byte", false, 0xC00004, 0, false, [] { return uint32_t(0xFE); }},
+        Z80WindowEffectCase{"vdp_status_high_byte_mirror", false, 0xC00006, 0, false, [] { return uint32_t(0xFE); }},
+        // A byte to the control port arrives in both halves: 0x81 makes the register
+        // write 0x8181.
+        Z80WindowEffectCase{"vdp_control_byte_both_halves", true, 0xC00005, 0x81, false,
+                            [] { return uint32_t(vdp.reg[1] == 0x81); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Z80 bus registers.
+
+class Z80BusRegisters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bootMachine(makeRom(0x100000));
+    enterSlice(0, 0);
+    m68kWrite16(0xA11200, 0x0100);  // release the Z80's reset at time 0
+    ASSERT_EQ(zstate, 1);
+  }
+};
+
+// Holding the reset first runs the Z80 up to the 68000's time.
+TEST_F(Z80BusRegisters, HoldingResetCatchesTheZ80UpFirst) {
+  loadZ80({0x3E, 0x55, 0x32, 0x00, 0x10, 0x76});  // LD A,0x55 ; LD (0x1000),A ; HALT
+  m68k.cycles = 10000;
+  m68kWrite16(0xA11200, 0);
+  EXPECT_EQ(zstate, 0);
+  EXPECT_EQ(z80Ram[0x1000], 0x55);
+  EXPECT_GE(z80State.cycles, 10000u);
+}
+
+// Giving the bus back puts block 0xA0 back to open bus and ignored writes.
+TEST_F(Z80BusRegisters, ReleasingTheBusRestoresOpenBus) {
+  z80Ram[0x0011] = 0x77;
+  m68k.cycles = 1000;
+  m68kWrite16(0xA11100, 0x0100);
+  ASSERT_EQ(zstate, 3);
+  EXPECT_EQ(m68kReadByte(0xA00011), 0x77u);
+  m68k.cycles = 2000;
+  m68kWrite16(0xA11100, 0);
+  EXPECT_EQ(zstate, 1);
+  EXPECT_EQ(m68kMemoryMap[0xA0].read8, mapOpenBusRead8);
+  EXPECT_EQ(m68kReadByte(0xA00011), romPattern(0x200 | 1)) << "the open-bus byte";
+  m68kWriteByte(0xA00011, 0x12);
+  EXPECT_EQ(z80Ram[0x0011], 0x77) << "the write is ignored";
+}
+
+// A lock-up parks the counter at 0xFFFFFFFF; a further window access of the same instruction
+// must not wrap it to a small value and let the Z80 go on. LD HL,(0x7FFF) reads 0x7FFF (the
+// video window, undecoded: lock-up) and then 0x8000 (the bank window onto ROM).
+TEST_F(Z80BusRegisters, LockedCounterStaysLockedThroughTheNextAccess) {
+  loadZ80({0x2A, 0xFF, 0x7F, 0x3E, 0x55, 0x32, 0x00, 0x10, 0x76});
+  z80BusRun(3000);
+  EXPECT_EQ(zstate, 0);
+  EXPECT_EQ(z80State.cycles, 0xFFFFFFFFu);
+  EXPECT_EQ(z80Ram[0x1000], 0) << "nothing after the lock-up ran";
 }
 
 } // namespace

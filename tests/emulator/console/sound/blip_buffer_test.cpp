@@ -3,6 +3,7 @@
 // Cases still wanted: the fast step's phase-independent sum over a whole read-out.
 #include "emulator/console/sound/blip_buffer_internal.h"
 #include "emulator/console/sound/eq.h"
+#include "tests/emulator/assert_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +184,10 @@ TEST(BlipBuffer, RemoveKeepsTheTailOfTheKernel) {
 }
 
 TEST(BlipBuffer, NullAndBadArgumentsAreNoOps) {
+  emu::test::AssertCounter asserts;
   EXPECT_EQ(blipNew(0), nullptr);
   EXPECT_EQ(blipNew(-5), nullptr);
+  EXPECT_EQ(asserts.hits(), emu::test::AssertCounter::expected(2)) << "a size that is not positive is the caller's mistake";
   blipDelete(nullptr);
   blipSetRates(nullptr, kNtscClock, 48000);
   blipClear(nullptr);
@@ -199,7 +202,9 @@ TEST(BlipBuffer, NullAndBadArgumentsAreNoOps) {
   BlipPtr b = makeNtscBuffer();
   blipSetRates(b.get(), 0.0, 48000);
   blipSetRates(b.get(), std::nan(""), 48000);
+  blipSetRates(b.get(), 48000, 48000);
   EXPECT_EQ(b->factor, kNtscFactor);
+  EXPECT_EQ(asserts.hits(), emu::test::AssertCounter::expected(5)) << "each unusable rate pair asserts";
   // Reading more than is available reads what there is.
   blipEndFrame(b.get(), 10000);
   const int32_t avail = blipSamplesAvail(b.get());

@@ -11,8 +11,8 @@
 
 namespace soundtest {
 
-inline constexpr uint32_t kNtscFrame = emu::SOUND_FRAME_CLOCKS_NTSC;
-inline constexpr uint32_t kPalFrame = emu::SOUND_FRAME_CLOCKS_PAL;
+inline constexpr uint32_t kNtscFrame = emu::EMU_FRAME_CLOCKS_NTSC;
+inline constexpr uint32_t kPalFrame = emu::EMU_FRAME_CLOCKS_PAL;
 
 // Brings the sound side up the way a ROM load does (audioInit, hardware init, reset).
 inline void soundPowerOn(bool pal = false) {

@@ -6,6 +6,7 @@
 
 #include "emulator/console/sound/blip_buffer_internal.h"
 #include "emulator/console/sound/ym2612.h"
+#include "tests/emulator/assert_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SyncCase{"past", -1, 0}, SyncCase{"same", 0, 0}, SyncCase{"one", 1, 1},
                       SyncCase{"exact", 1008, 1}, SyncCase{"justOver", 1009, 2},
                       SyncCase{"tenExact", 10080, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrontEndFake, NtscFrameMixes889SamplesAndCarries72Clocks) {
   int16_t out[2 * AUDIO_HOST_MAX_SAMPLES];
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleCase{"clockAheadOfTheOutput", kNtscFrame, 0, true},
                       // No FM core selected: nothing ever renders.
                       StaleCase{"noCore", 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrontEndFake, PreampScalesTheMixedLevel) {
   emuConfig.filter = 0;
@@ -191,7 +192,7 @@ TEST_F(FrontEndFake, TrimEmptyQueueRaisesTheRate) {
   runFrames(61, s);
   // 48720 Hz: about 812.5 samples per NTSC frame from the second frame on.
   const double perFrame = static_cast<double>(s.size() / 2 - 801) / 60.0;
-  EXPECT_NEAR(perFrame, 48720.0 * kNtscFrame / SOUND_MASTER_CLOCK_NTSC, 0.05);
+  EXPECT_NEAR(perFrame, 48720.0 * kNtscFrame / EMU_MASTER_CLOCK_NTSC_HZ, 0.05);
 }
 
 // Fault: a missing sample buffer (failed init, after stop) was still written.
@@ -205,7 +206,9 @@ TEST_F(FrontEndFake, NoBufferIsSafeAndGivesNoSamples) {
   EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 0);
   EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 0);
   audioReset();
+  emu::test::AssertCounter asserts;
   EXPECT_EQ(audioInit(0, 0.0), -1);  // a buffer of 0 samples cannot be made
+  EXPECT_EQ(asserts.hits(), emu::test::AssertCounter::expected(1)) << "a rate of 0 is the caller's mistake";
   EXPECT_EQ(audioBlip, nullptr);
   EXPECT_EQ(audioUpdate(out, AUDIO_HOST_MAX_SAMPLES, kNtscFrame), 0);
 }
@@ -284,7 +287,7 @@ TEST_P(FrontEndQuality, FastAndAccurateStepsGiveTheSameLevels) {
 INSTANTIATE_TEST_SUITE_P(Steps, FrontEndQuality,
                          ::testing::Values(QualityCase{"accurate", 1, 1}, QualityCase{"fastFm", 0, 1},
                                            QualityCase{"fastPsg", 1, 0}, QualityCase{"fast", 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The YM2612 table-core callbacks: the busy window and the port decoding of variant 0.
 class FrontEndYm2612 : public soundtest::SoundTest {};
@@ -316,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BusyCase{"v1After1000", 1, 0, 1000, true},
                       BusyCase{"v0OffGrid", 0, 1, 1385, true},  // next boundary 42 + 1344
                       BusyCase{"v2Never", 2, 0, 10, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrontEndYm2612, AddressWritesDoNotSetBusy) {
   fmWrite(0, 0, 0x30);

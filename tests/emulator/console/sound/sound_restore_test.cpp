@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, SoundRestoreSizes,
     ::testing::Values(SizeCase{"consoleTable", 0x80, 0, 3513}, SizeCase{"consoleCycle", 0x80, 1, 1493},
                       SizeCase{"eightBitTable", 0x00, 0, 6113}, SizeCase{"eightBitCycle", 0x20, 7, 669}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SoundRestore, NullOrEmptySectionIsRejected) {
   uint8_t b = 0;
@@ -212,7 +212,7 @@ TEST_F(SoundRestore, HugeFmClockIsClampedToTheFrame) {
   Section s = quietTableSection();
   s.u32(kClock, 0x7FFFFFF0);
   ASSERT_EQ(soundRestoreState(s.bytes.data(), s.bytes.size()), SOUND_STATE_BYTES_TABLE);
-  EXPECT_EQ(fmClock, static_cast<int32_t>(SOUND_FRAME_CLOCKS_PAL));
+  EXPECT_EQ(fmClock, static_cast<int32_t>(EMU_FRAME_CLOCKS_PAL));
   std::vector<int16_t> out;
   runFrames(3, out);
   EXPECT_GT(out.size(), 0u);

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Rom, Ym2413CyclePatchTest,
                                            PatchCase{"eighth", 7, 45, 4, 3, 7, 7},
                                            PatchCase{"twelfth", 11, 36, 7, 7, 15, 2},
                                            PatchCase{"last", 14, 9, 3, 1, 14, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2413CycleTest, WritesWithinOneCycleAreAllApplied) {
   ym2413CycUnitWrite(0, 0x0E);
@@ -176,7 +176,7 @@ TEST_P(Ym2413CycleRhythmTest, EachSoundIsAudible) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, Ym2413CycleRhythmTest,
                          ::testing::ValuesIn(fmtest::kYm2413RhythmCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2413CycleTest, RestoreChecksSizeAndReducesRanges) {
   std::vector<uint8_t> img(YM2413_CYCLE_UNIT_BYTES, 0);

@@ -177,6 +177,6 @@ TEST(Ym2413Cores, FirstInstrumentLevelsAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Ym2413FrontEnd, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "cycle" : "table"; });
+                         [](const auto& row) { return row.param ? "cycle" : "table"; });
 
 } // namespace

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InstrumentCase{"guitar", 2, 6, 2, 13, 3, 5, 60, 0},
                       InstrumentCase{"vibraphone", 12, 14, 2, 15, 2, 7, 72, 0},
                       InstrumentCase{"bass", 15, 2, 2, 15, 3, 3, 18, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2413TableTest, UserInstrumentWritesReachChannelsOnInstrumentZero) {
   reg(0x30, 0x00);  // channel 0 on the user instrument
@@ -172,7 +172,7 @@ TEST_P(Ym2413RhythmTest, EachSoundIsAudibleAndOnlyWhenKeyed) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, Ym2413RhythmTest,
                          ::testing::ValuesIn(fmtest::kYm2413RhythmCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A reset inside rhythm mode leaves it: channels 6-8 return to their own instruments.
 TEST_F(Ym2413TableTest, ResetLeavesRhythmMode) {

@@ -97,6 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EnvCase{"midAttack", 14, 12, 0, 4}, EnvCase{"slowAttack", 9, 20, 0, 4},
                       EnvCase{"fastDecay", 31, 26, 0, 4}, EnvCase{"keyScaled", 12, 14, 3, 7},
                       EnvCase{"keyScaledLow", 12, 14, 2, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Timers, Ym2612CycleTimers,
                                            TimerCase{"a924", 0x19, 0x00, 0, 0x05, 1},
                                            TimerCase{"b40", 0, 0, 216, 0x0A, 2},
                                            TimerCase{"b200", 0, 0, 56, 0x0A, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2612CycleFrontEnd, StatusReadsThroughPortOne) {
   install(true);

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Ym2612CycleDacTest,
                          ::testing::Values(DacCase{"centre", 0x80, 0}, DacCase{"top", 0xFF, 254},
                                            DacCase{"bottom", 0x00, -256},
                                            DacCase{"below", 0x7F, -2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2612CycleTest, DacPanFollowsChannelSix) {
   reg(1, 0xB6, 0x80);  // channel 6 left only
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Ym2612CycleSsgTest,
                                            SsgCase{"attackRepeat", 4, true},
                                            SsgCase{"attackHold", 5, true},
                                            SsgCase{"attackHoldInverted", 7, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // LFO at its fastest step (5 samples): AMS 3 sweeps an AM-enabled operator's envelope
 // output over 126 units (11.8 dB); PMS 7 swings the pitch by about +/-80 cents.
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Periods, Ym2612CycleTimerTest,
                                            TimerCase{"a0", false, 0, 1024},
                                            TimerCase{"b255", true, 255, 16},
                                            TimerCase{"b200", true, 200, 56 * 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2612CycleTest, RestoreReadsFixedOffsetsAndReducesRanges) {
   std::vector<uint8_t> img(YM2612_CYCLE_UNIT_BYTES, 0);

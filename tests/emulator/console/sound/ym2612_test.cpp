@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TimerCase{"a1023", false, 1023, 1}, TimerCase{"a0", false, 0, 1024},
                       TimerCase{"a1000", false, 1000, 24}, TimerCase{"b255", true, 255, 16},
                       TimerCase{"b200", true, 200, 896}, TimerCase{"b0", true, 0, 4096}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Ym2612, TimerBCatchesUpOverALongUpdate) {
   reg(0x26, 255);  // 16 samples
@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, Ym2612Envelope,
     ::testing::Values(EnvCase{"slow", 10, 5, 7, 3}, EnvCase{"mid", 20, 15, 3, 8},
                       EnvCase{"fast", 28, 25, 12, 15}, EnvCase{"fastest", 30, 31, 15, 14}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // [SECTION] SSG-type envelopes
 
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
     // alternate: the level stays near 0x200 but inverted, so it is loud.
     ::testing::Values(SsgCase{"loop", 0x08, 3000 / 50, 3000 / 47, -1}, SsgCase{"hold", 0x09, 0, 0, 1},
                       SsgCase{"holdAlternate", 0x0B, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // [SECTION] LFO
 

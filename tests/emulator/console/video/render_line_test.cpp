@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FrameHooks,
                                            FrameCase{"mode5_240_lines", 0x4C, 240, 240, 1},
                                            FrameCase{"mode5_display_off", 0x04, 224, 0, 1},
                                            FrameCase{"mode4", 0x40, 192, 0, 0}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // [SECTION] Host picture buffer
 
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostBuffer,
                                            // Never past what the host promises to provide.
                                            HostBufferCase{"oversized_descriptor", 100000, 1280, EMU_FRAME_BUFFER_BYTES},
                                            HostBufferCase{"negative_pitch", 240, -1280, 0}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // [SECTION] Blanking
 
@@ -226,7 +226,7 @@ TEST_P(DisplaySwitch, BlanksFromTheComputedPixel) {
   vdpRenderLine(line);  // as drawn at the line start
 
   vCounter = static_cast<uint16_t>(line);
-  lineStartClock = (38 + line) * VDP_LINE_CLOCKS;
+  lineStartClock = (38 + line) * EMU_LINE_CLOCKS;
   vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
   vdpWriteReg(1, c.switchOn ? 0x44 : 0x04, lineStartClock + c.clocksIntoLine);
 
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplaySwitchCase{"off_at_860_whole_line", true, false, 860, 0, 320},
         DisplaySwitchCase{"off_at_861", true, false, 861, 16, 320},
         DisplaySwitchCase{"off_H32_at_861", false, false, 861, 16, 256}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct LateEnableCase {
   std::string name;
@@ -282,7 +282,7 @@ TEST_P(LateEnable, MissedSpriteFetchesLeaveHalfABudget) {
   vdpWriteReg(1, 0x04, 0);
 
   vCounter = 20;
-  lineStartClock = 58 * VDP_LINE_CLOCKS;
+  lineStartClock = 58 * EMU_LINE_CLOCKS;
   vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
   vdpWriteReg(1, 0x44, lineStartClock + c.clocksIntoLine);
   for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(tapped[20][32 * k + 4] == 0x81, k < c.spritesDrawn) << "sprite " << k;
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LateEnable,
                                            LateEnableCase{"at_360_full_budget", 360, 5},
                                            LateEnableCase{"at_361_half_budget", 361, 4},
                                            LateEnableCase{"at_860_half_budget", 860, 4}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // [SECTION] Colours
 
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PixelColour,
                                            // Without palette select only each component's low bit counts.
                                            ColourCase{"white_low_bits", false, 0x1FF, 0xFF242424},
                                            ColourCase{"mixed_low_bits", false, 0x0A5, 0xFF240000}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(RenderTest, BackgroundColourFollowsRegister7AndShadowHighlightFreezesColours) {
   mode5(true);

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseLimitCase{"H32_16", false, 16, 3, 16, false},
                       ParseLimitCase{"H32_17", false, 17, 0, 16, true},
                       ParseLimitCase{"H32_20_on_a_wide_table", false, 20, 0, 16, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // [SECTION] Links
 
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpriteLinkStop,
                                            LinkStopCase{"H40_79", true, 79, true},
                                            LinkStopCase{"H40_80", true, 80, false},
                                            LinkStopCase{"H40_127", true, 127, false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(SpriteTest, ALinkLoopEndsAtTheEntryBudget) {
   setUpSprites(false);
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CollisionCase{"first_cells_overlap_on_the_line", 0xC, 200, 12, 202, 12, true},
                       // Pixels left of the line are not drawn and collide with nothing.
                       CollisionCase{"first_cells_overlap_left_of_the_line", 0xC, 104, 12, 106, 12, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(SpriteTest, EarlierSpriteStaysInFrontAndLaterLinesStartClean) {
   setUpSprites(true);
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"over_low_plane", 0x25, 0x12, 0x92},
                       MergeCase{"earlier_sprite_kept", 0x91, 0x52, 0x91},
                       MergeCase{"transparent_sprite_pixel", 0x25, 0x50, 0x25}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // [SECTION] x = 0 masking
 
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"second_zero_after_nonzero", {0, 200, 0, 150}, false, {false, true, false, false}},
                       MaskCase{"previous_line_full", {0, 150}, true, {false, false}},
                       MaskCase{"previous_line_full_no_zero", {150, 200}, true, {true, true}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(SpriteTest, ADisplayOffLineDoesNotPassOnAnEarlierFramesFullLine) {
   setUpSprites(false);
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"H40_eleventh_not_drawn", true, 320, k32x10, 0x0, 0},
                       BudgetCase{"late_enable_half_budget", true, 128, {0xC, 0xC, 0xC}, 0xC, 32},
                       BudgetCase{"late_enable_budget_used", true, 128, {0xC, 0xC, 0xC, 0xC}, 0xC, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // [SECTION] Flips
 
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpriteFlip,
                                            FlipCase{"v_bottom", 0x1000, 8, 1, 3},
                                            FlipCase{"hv_top", 0x1800, 0, 4, 2},
                                            FlipCase{"hv_bottom", 0x1800, 8, 3, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(SpriteTest, PixelsWithinACellFollowTheHorizontalFlip) {
   setUpSprites(true);
@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RenderSelect,
                                            SelectCase{"two_cell_vscroll", 0x44, 0x04, 0, 0, false, true, true},
                                            SelectCase{"shadow_highlight", 0x44, 0, 0x08, 0, true, false, true},
                                            SelectCase{"vscroll_and_shadow", 0x44, 0x04, 0x08, 0, false, false, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(SpriteTest, ShadowHighlightDrawsNoSpriteAndReportsNoCollision) {
   setUpSprites(true);

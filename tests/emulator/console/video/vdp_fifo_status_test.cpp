@@ -32,20 +32,20 @@ INSTANTIATE_TEST_SUITE_P(
     Slots, VdpFifo,
     ::testing::Values(
         // VRAM words take two slots, so the wait is for the second slot ahead.
-        FifoCase{"h40_vram_early", true, CD_VRAM_WRITE, 100, 820},
-        FifoCase{"h40_cram_early", true, CD_CRAM_WRITE, 100, 352},
-        FifoCase{"h32_vram_early", false, CD_VRAM_WRITE, 100, 510},
-        FifoCase{"h32_vsram_early", false, CD_VSRAM_WRITE, 100, 230},
-        FifoCase{"h40_vram_mid", true, CD_VRAM_WRITE, 900, 1076},
-        FifoCase{"h40_cram_mid", true, CD_CRAM_WRITE, 900, 948},
+        FifoCase{"h40_vram_early", true, VDP_CD_VRAM_WRITE, 100, 820},
+        FifoCase{"h40_cram_early", true, VDP_CD_CRAM_WRITE, 100, 352},
+        FifoCase{"h32_vram_early", false, VDP_CD_VRAM_WRITE, 100, 510},
+        FifoCase{"h32_vsram_early", false, VDP_CD_VSRAM_WRITE, 100, 230},
+        FifoCase{"h40_vram_mid", true, VDP_CD_VRAM_WRITE, 900, 1076},
+        FifoCase{"h40_cram_mid", true, VDP_CD_CRAM_WRITE, 900, 948},
         // Past the line's last slot the wait runs into the next line's slots.
-        FifoCase{"h32_vram_line_end", false, CD_VRAM_WRITE, 3360, 3650}),
-    [](const auto& info) { return std::string(info.param.name); });
+        FifoCase{"h32_vram_line_end", false, VDP_CD_VRAM_WRITE, 3360, 3650}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpFifo, DrainsAtSlotsAndReportsEmpty) {
   mode5(true);
   activeLine(10);
-  command(CD_VRAM_WRITE, 0x0000);
+  command(VDP_CD_VRAM_WRITE, 0x0000);
   m68k.cycles = lineStartClock + 100;
   for (int i = 0; i < 4; ++i) vdpDataWrite16(0x1111);
   // A VRAM word leaves every second slot: the first by slot 820, all four by slot 1844.
@@ -71,7 +71,7 @@ TEST_P(VdpFifoFree, NoWaitOutsideActiveDisplay) {
   mode5(true, GetParam().displayOn);
   if (GetParam().vblank) firstBlankLine();
   else activeLine(10);
-  command(CD_VRAM_WRITE, 0x0000);
+  command(VDP_CD_VRAM_WRITE, 0x0000);
   const uint32_t start = m68k.cycles;
   for (int i = 0; i < 8; ++i) vdpDataWrite16(0x1111);
   EXPECT_EQ(m68k.cycles, start);
@@ -82,14 +82,14 @@ TEST_P(VdpFifoFree, NoWaitOutsideActiveDisplay) {
 INSTANTIATE_TEST_SUITE_P(States, VdpFifoFree,
                          ::testing::Values(FreeWriteCase{"vblank", true, true},
                                            FreeWriteCase{"display_off", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A 68000 that has run past every slot of the table (a late line start) used to index past
 // the slot table and be moved back to an earlier slot time.
 TEST_F(VdpFifo, TimePastSlotTableNeitherOverreadsNorRewindsCounter) {
   mode5(true);
   activeLine(10);
-  command(CD_VRAM_WRITE, 0x0000);
+  command(VDP_CD_VRAM_WRITE, 0x0000);
   m68k.cycles = lineStartClock + 6000;
   for (int i = 0; i < 5; ++i) vdpDataWrite16(0x1111);
   EXPECT_EQ(m68k.cycles, lineStartClock + 6000);
@@ -101,7 +101,7 @@ TEST_F(VdpFifo, TimePastSlotTableNeitherOverreadsNorRewindsCounter) {
 TEST_F(VdpFifo, TimeBeforeLineStartDrainsNothing) {
   mode5(false);
   activeLine(10);
-  command(CD_CRAM_WRITE, 0x0000);
+  command(VDP_CD_CRAM_WRITE, 0x0000);
   m68k.cycles = lineStartClock + 100;
   for (int i = 0; i < 4; ++i) vdpDataWrite16(0x0EEE);
   vdpReadStatus(lineStartClock - 500);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ComposedCase{"vint_flag_not_before_788", true, 787, true, 0, VDP_STATUS_VINT, false},
                       ComposedCase{"vint_flag_not_once_z80_line_high", true, 900, true, 1, VDP_STATUS_VINT, false},
                       ComposedCase{"vint_flag_not_on_other_lines", false, 900, true, 0, VDP_STATUS_VINT, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpStatus, DmaBusyClearsAtEndClockOnceLengthIsZero) {
   mode5(false);
@@ -194,7 +194,7 @@ TEST_P(VdpHvCounter, Reads) {
   vdp.interlace = c.interlace;
   vdp.doubleInterlace = c.dbl;
   vCounter = c.line;
-  lineStartClock = 40 * VDP_LINE_CLOCKS;
+  lineStartClock = 40 * EMU_LINE_CLOCKS;
   EXPECT_EQ(vdpReadHvCounter(lineStartClock + c.offset), c.expected);
 }
 
@@ -231,12 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
         HvCase{"past_line_end_reads_next_line", false, false, false, false, false, 5, 3420, 0x0685},
         HvCase{"interlace_bit8_into_bit0", false, true, true, true, false, 0x102, 0, 0x0385},
         HvCase{"double_interlace_doubles", false, true, true, true, true, 0x82, 0, 0x0585}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpHvCounter, LatchHoldsValueUntilReleased) {
   mode5(false);
   vCounter = 5;
-  lineStartClock = 40 * VDP_LINE_CLOCKS;
+  lineStartClock = 40 * EMU_LINE_CLOCKS;
   vdpWriteReg(0, 0x02, lineStartClock + 1000);  // H = (1000 - 760) / 20 = 0x0C
   EXPECT_EQ(vdpReadHvCounter(lineStartClock + 3000), 0x050C);
   vCounter = 6;

@@ -37,17 +37,13 @@ inline uint32_t handlerRead16(uint32_t address) {
   return 0xA000 | (address & 0x0FFF);
 }
 
-// Command words for target code cd (bits 0-5) and a 16-bit address.
+// Command words for access code cd (VDP_CD_* bits) and a 16-bit address.
 inline uint16_t cmdFirst(uint32_t cd, uint32_t address) {
   return static_cast<uint16_t>(((cd & 3) << 14) | (address & 0x3FFF));
 }
 inline uint16_t cmdSecond(uint32_t cd, uint32_t address) {
   return static_cast<uint16_t>(((cd & 0x3C) << 2) | ((address >> 14) & 3));
 }
-
-inline constexpr uint32_t CD_VRAM_READ = 0x00, CD_VRAM_WRITE = 0x01, CD_CRAM_WRITE = 0x03,
-                          CD_VSRAM_READ = 0x04, CD_VSRAM_WRITE = 0x05, CD_CRAM_READ = 0x08,
-                          CD_VRAM_BYTE_READ = 0x0C, CD_DMA = 0x20, CD_COPY = 0x10;
 
 class VdpTest : public ::testing::Test {
  protected:
@@ -96,7 +92,7 @@ class VdpTest : public ::testing::Test {
   // Active line n of an NTSC frame of 224 lines (38 blank lines come first).
   void activeLine(uint32_t n) {
     vCounter = static_cast<uint16_t>(n);
-    lineStartClock = (38 + n) * VDP_LINE_CLOCKS;
+    lineStartClock = (38 + n) * EMU_LINE_CLOCKS;
     vdp.status &= static_cast<uint16_t>(~VDP_STATUS_VBLANK);
     m68k.cycles = lineStartClock;
   }

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegLineCase{"vint_disabled_falls_to_hint", 0x10, 0x64, 1, 0x44, true, true, {{false, 4}}},
         RegLineCase{"vint_disabled_no_hint", 0x00, 0x64, 1, 0x44, true, true, {{false, 0}}},
         RegLineCase{"vint_enable_not_pending_silent", 0x00, 0x44, 1, 0x64, false, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu::vdptest
@@ -122,9 +122,9 @@ TEST_F(VdpIrq, CoreTakesVerticalInterruptThroughAcknowledge) {
   source[0x78 >> 1] = 0x0000;  // level 6 autovector -> 0x001000
   source[0x7A >> 1] = 0x1000;
   for (uint32_t i = 0x1000 >> 1; i < 0x3000 >> 1; ++i) source[i] = 0x4E71;  // NOPs
-  m68kSetReg(17, 0x2000);  // supervisor, mask 0
-  m68kSetReg(15, 0xFF8000);
-  m68kSetReg(16, 0x2000);
+  m68kSetReg(M68K_REG_SR, 0x2000);  // supervisor, mask 0
+  m68kSetReg(M68K_REG_A7, 0xFF8000);
+  m68kSetReg(M68K_REG_PC, 0x2000);
   vdp.vIntPending = 0x20;
   vdp.hIntPending = 0x10;
   vdp.status |= VDP_STATUS_VINT;
@@ -138,6 +138,44 @@ TEST_F(VdpIrq, CoreTakesVerticalInterruptThroughAcknowledge) {
   EXPECT_GE(m68k.pc, 0x1000u);
   EXPECT_LT(m68k.pc, 0x2000u);
 }
+
+// Acknowledge by pending and enabled state.
+
+struct AckCase {
+  const char* name;
+  bool vPending, vEnabled, hPending, hEnabled;
+  uint32_t levelLeft;  // what the acknowledge leaves pending for the 68000
+  bool vAfter, hAfter;
+};
+
+class VdpAck : public VdpTest, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(VdpAck, ClearsOneSourceAndOffersWhatIsLeft) {
+  const AckCase& c = GetParam();
+  mode5(false);
+  vdpWriteReg(1, 0x44 | (c.vEnabled ? 0x20 : 0), 0);
+  vdpWriteReg(0, c.hEnabled ? 0x10 : 0, 0);
+  vdp.vIntPending = c.vPending ? 0x20 : 0;
+  vdp.hIntPending = c.hPending ? 0x10 : 0;
+  if (c.vPending) vdp.status |= VDP_STATUS_VINT;
+  irqCalls.clear();
+  vdpAcknowledgeIrq(6);
+  EXPECT_EQ(irqCalls, (std::vector<IrqCall>{{false, c.levelLeft}}));
+  EXPECT_EQ(vdp.vIntPending != 0, c.vAfter);
+  EXPECT_EQ(vdp.hIntPending != 0, c.hAfter);
+  EXPECT_EQ((vdp.status & VDP_STATUS_VINT) != 0, c.vAfter) << "status bit 7 follows the vertical interrupt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, VdpAck,
+    ::testing::Values(AckCase{"both_enabled_leaves_4", true, true, true, true, 4, false, true},
+                      AckCase{"vertical_alone_leaves_0", true, true, false, true, 0, false, false},
+                      AckCase{"vertical_with_disabled_horizontal_leaves_0", true, true, true, false, 0, false, true},
+                      // A disabled vertical interrupt is not the one being taken: the
+                      // horizontal one is cleared.
+                      AckCase{"disabled_vertical_clears_horizontal", true, false, true, true, 0, true, false},
+                      AckCase{"horizontal_alone", false, true, true, true, 0, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace emu::vdptest

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"vram_read", 0x0123, 0x0001, 0x4123, 0x00},
                       CommandCase{"cram_read", 0x0004, 0x0020, 0x0004, 0x08},
                       CommandCase{"dma_vram", 0x4000, 0x0080, 0x0000, 0x21}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, Mode4ExpectsNoSecondWord) {
   vdpWriteControl(0x4002);
@@ -68,12 +68,12 @@ TEST_F(VdpPorts, Mode4DropsRegistersAboveTen) {
 TEST_F(VdpPorts, VramWriteSwapsOddAddressesAndAdvances) {
   mode5(false);
   vdpWriteReg(15, 4, 0);
-  command(CD_VRAM_WRITE, 0x0100);
+  command(VDP_CD_VRAM_WRITE, 0x0100);
   vdpDataWrite16(0x1234);
   EXPECT_EQ(vdpVram[0x0100 >> 1], 0x1234);
   EXPECT_EQ(vramByte(0x0100), 0x12);
   EXPECT_EQ(vdp.address, 0x0104);
-  command(CD_VRAM_WRITE, 0x0201);
+  command(VDP_CD_VRAM_WRITE, 0x0201);
   vdpDataWrite16(0x1234);
   EXPECT_EQ(vdpVram[0x0200 >> 1], 0x3412);
 }
@@ -81,10 +81,10 @@ TEST_F(VdpPorts, VramWriteSwapsOddAddressesAndAdvances) {
 TEST_F(VdpPorts, VramWriteMarksTileRowOnceAndOnlyOnChange) {
   mode5(false);
   clearDirty();
-  command(CD_VRAM_WRITE, 0x0104);  // tile 8, row 1
+  command(VDP_CD_VRAM_WRITE, 0x0104);  // tile 8, row 1
   vdpDataWrite16(0x0000);          // unchanged: nothing dirty
   EXPECT_EQ(vdp.dirtyCount, 0);
-  command(CD_VRAM_WRITE, 0x0104);
+  command(VDP_CD_VRAM_WRITE, 0x0104);
   vdpDataWrite16(0x1111);
   vdpDataWrite16(0x2222);  // 0x0106, same row
   vdpDataWrite16(0x3333);  // 0x0108, row 2
@@ -97,10 +97,10 @@ TEST_F(VdpPorts, VramWriteInsideSpriteTableUpdatesSatCache) {
   mode5(true);
   vdpWriteReg(5, 0x7C, 0);  // SAT at 0xF800 with 320 pixels
   EXPECT_EQ(vdp.satBase, 0xF800);
-  command(CD_VRAM_WRITE, 0xF802);
+  command(VDP_CD_VRAM_WRITE, 0xF802);
   vdpDataWrite16(0xBEEF);
   EXPECT_EQ(vdpSatCache[1], 0xBEEF);
-  command(CD_VRAM_WRITE, 0xF7FE);  // just below the table
+  command(VDP_CD_VRAM_WRITE, 0xF7FE);  // just below the table
   vdpDataWrite16(0x1111);
   EXPECT_EQ(vdpSatCache[(0xF7FE & 0x3FF) >> 1], 0);
 }
@@ -114,7 +114,7 @@ class VdpCramPack : public VdpTest, public ::testing::WithParamInterface<ColourC
 
 TEST_P(VdpCramPack, WordPacksToNineBits) {
   mode5(false);
-  command(CD_CRAM_WRITE, 0x0006);
+  command(VDP_CD_CRAM_WRITE, 0x0006);
   vdpDataWrite16(GetParam().word);
   EXPECT_EQ(vdpCram[3], GetParam().colour);
 }
@@ -154,18 +154,18 @@ TEST_P(VdpDataRead, ReturnsMemoryWithOldestFifoBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, VdpDataRead,
-    ::testing::Values(ReadCase{"vram_word", CD_VRAM_READ, 0x0041, 0x5678},
-                      ReadCase{"vram_byte_even_reads_odd_byte", CD_VRAM_BYTE_READ, 0x0040, 0xA578},
-                      ReadCase{"vram_byte_odd_reads_even_byte", CD_VRAM_BYTE_READ, 0x0041, 0xA556},
-                      ReadCase{"cram", CD_CRAM_READ, 0x000A, 0x0EEE | (0xA5A5 & 0xF111)},
-                      ReadCase{"vsram", CD_VSRAM_READ, 0x0006, 0x0456 | 0xA000},
-                      ReadCase{"vsram_beyond_size_reads_entry0", CD_VSRAM_READ, 0x0050, 0x0723 | 0xA000},
-                      ReadCase{"write_code_reads_zero", CD_VRAM_WRITE, 0x0040, 0x0000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ReadCase{"vram_word", VDP_CD_VRAM_READ, 0x0041, 0x5678},
+                      ReadCase{"vram_byte_even_reads_odd_byte", VDP_CD_VRAM_BYTE_READ, 0x0040, 0xA578},
+                      ReadCase{"vram_byte_odd_reads_even_byte", VDP_CD_VRAM_BYTE_READ, 0x0041, 0xA556},
+                      ReadCase{"cram", VDP_CD_CRAM_READ, 0x000A, 0x0EEE | (0xA5A5 & 0xF111)},
+                      ReadCase{"vsram", VDP_CD_VSRAM_READ, 0x0006, 0x0456 | 0xA000},
+                      ReadCase{"vsram_beyond_size_reads_entry0", VDP_CD_VSRAM_READ, 0x0050, 0x0723 | 0xA000},
+                      ReadCase{"write_code_reads_zero", VDP_CD_VRAM_WRITE, 0x0040, 0x0000}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, VsramWriteWrapsInsideItsRam) {
   mode5(false);
-  command(CD_VSRAM_WRITE, 0x007E);
+  command(VDP_CD_VSRAM_WRITE, 0x007E);
   vdpDataWrite16(0x0123);
   vdpDataWrite16(0x0456);  // 0x0080 wraps to entry 0
   EXPECT_EQ(vdpVsram[63], 0x0123);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegCase{"sat_256", 5, 0x7F, &VdpState::satBase, 0xFE00},
                       RegCase{"hscroll", 13, 0x3F, &VdpState::hscrollBase, 0xFC00},
                       RegCase{"plane_size", 16, 0x11, &VdpState::rowMask, 0x1FF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, WidthSwitchRederivesMasksAndBases) {
   mode5(false);
@@ -256,12 +256,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, VdpWidthChange,
                          ::testing::Values(WidthCase{"blank_line", 230, true}, WidthCase{"line0", 0, true},
                                            WidthCase{"line1", 1, true}, WidthCase{"line2", 2, false},
                                            WidthCase{"line150", 150, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VdpPorts, WidthChangeBringsFifoUpToDateOnOldTable) {
   mode5(false);
   activeLine(10);
-  command(CD_CRAM_WRITE, 0x0000);
+  command(VDP_CD_CRAM_WRITE, 0x0000);
   m68k.cycles = lineStartClock + 100;
   for (int i = 0; i < 4; ++i) vdpDataWrite16(0x0EEE);
   // By 900 the H32 slots 230, 510 and 810 have drained three of the four entries.
@@ -326,6 +326,60 @@ TEST_F(VdpPorts, RegisterTwentyThreeAloneStartsNothing) {
   EXPECT_EQ(vdp.dmaFillPending, 0u);
   EXPECT_EQ(vdp.status & VDP_STATUS_DMA_BUSY, 0);
 }
+
+// The first command word, and control words during a fill or copy.
+
+struct FirstWordCase {
+  const char* name;
+  uint32_t priorCd;  // code of the full command before
+  uint16_t first;    // then one first word alone
+  uint8_t code;      // code bits 2-5 stay from the command before
+  uint16_t address;
+};
+
+class VdpFirstWord : public VdpTest, public ::testing::WithParamInterface<FirstWordCase> {};
+
+TEST_P(VdpFirstWord, KeepsUpperCodeBits) {
+  const FirstWordCase& c = GetParam();
+  mode5(false, true, false);
+  command(c.priorCd, 0x0000);
+  vdpWriteControl(c.first);
+  EXPECT_EQ(vdp.code, c.code);
+  EXPECT_EQ(vdp.address, c.address);
+  EXPECT_EQ(vdp.fifoByteAccess, (c.code & 0xF) < 3 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, VdpFirstWord,
+    ::testing::Values(FirstWordCase{"register_word_after_vsram_write", VDP_CD_VSRAM_WRITE, 0x8F02, 0x06, 0x0F02},
+                      FirstWordCase{"first_word_after_cram_read", VDP_CD_CRAM_READ, 0x4010, 0x09, 0x0010},
+                      FirstWordCase{"dma_bit_kept", VDP_CD_VRAM_WRITE | VDP_CD_DMA, 0x0004, 0x20, 0x0004}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Only a bus transfer holds control words back (the 68000 is frozen); during a fill or a
+// copy the CPU runs and its commands act at once.
+class VdpControlDuringVramDma : public VdpTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VdpControlDuringVramDma, ActsAtOnce) {
+  const bool copy = GetParam();
+  mode5(true);
+  activeLine(100);
+  if (copy) {
+    dmaRegs(1000, 0x0200, 0xC0);
+    command(VDP_CD_VRAM_READ | VDP_CD_DMA | VDP_CD_COPY, 0x4000);
+  } else {
+    dmaRegs(1000, 0, 0x80);
+    command(VDP_CD_VRAM_WRITE | VDP_CD_DMA, 0x4000);
+    vdpDataWrite16(0x5A00);
+  }
+  ASSERT_NE(vdp.dmaLength, 0u);
+  vdpWriteControl(0x8F04);
+  EXPECT_EQ(vdp.reg[15], 4);
+  EXPECT_EQ(vdp.cachedControl, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VdpControlDuringVramDma, ::testing::Values(false, true),
+                         [](const auto& row) { return std::string(row.param ? "copy" : "fill"); });
 
 }  // namespace
 }  // namespace emu::vdptest

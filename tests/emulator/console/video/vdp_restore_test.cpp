@@ -62,7 +62,7 @@ TEST_F(VdpRestore, MasksRingIndexAndColourWords) {
   for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(vdpCram[i], 0x1FF) << i;
   // The ring is used with the masked index.
   vdpWriteReg(1, 0x44, 0);
-  command(CD_CRAM_READ, 0);
+  command(VDP_CD_CRAM_READ, 0);
   vdp.fifo[1] = 0x8421;
   EXPECT_EQ(vdpDataRead16(), 0x0EEE | 0x8001);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
 #include "tools/z80test/z80_conformance.h"
 
@@ -27,9 +28,9 @@ bool inGroup(const std::string& base, const char* prefix) {
 
 TEST_P(Z80Conformance, ShouldMatchClassPasses) {
   std::string dir = testsupport::testDataDir();
-  if (dir.empty()) GTEST_SKIP() << "test data folder absent; Z80 single-step vectors not checked";
+  if (dir.empty()) return testsupport::skipOrFailWhenCi("test data folder absent; Z80 single-step vectors not checked");
   auto files = z80conf::z80ConfListFiles(dir + "/z80-single-step/v1");
-  if (files.empty()) GTEST_SKIP() << "z80-single-step/v1 absent; Z80 single-step vectors not checked";
+  if (files.empty()) return testsupport::skipOrFailWhenCi("z80-single-step/v1 absent; Z80 single-step vectors not checked");
   uint32_t ran = 0;
   for (const auto& f : files) {
     std::string base = f.substr(f.find_last_of('/') + 1);
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Z80Conformance,
                          ::testing::Values(Group{"Base", ""}, Group{"Cb", "cb "}, Group{"Dd", "dd "},
                                            Group{"Ed", "ed "}, Group{"Fd", "fd "}, Group{"DdCb", "dd cb"},
                                            Group{"FdCb", "fd cb"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Z80ConformanceInput, DamagedFileGivesErrorNotCrash) {
   std::string dir = testsupport::makeScratchDir("z80conf");

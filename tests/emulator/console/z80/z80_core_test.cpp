@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"Outi", {0xED, 0xA3}, 0, 0x0200, 16}, TimingCase{"LdiLast", {0xED, 0xA0}, 0, 1, 16},
         TimingCase{"LdirRepeat", {0xED, 0xB0}, 0, 2, 21}, TimingCase{"InirRepeat", {0xED, 0xB2}, 0, 0x0200, 25},
         TimingCase{"DdEdNeg", {0xDD, 0xED, 0x44}, 0, 0, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Core, TargetAtOrBelowCyclesRunsNothingAndDoesNotPoll) {
   program({0x00});
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IrqCase{"Mode2ReadsI12FF", 2, 0x12, 0xFFFFFFFF, 0x5634, 285, true, 1},
                       IrqCase{"WrapMode2IFF", 2, 0xFF, 0xFFFFFFFF, 0x9A78, 285, true, 1},
                       IrqCase{"Mode3ActsAsMode0", 3, 0x12, 0xFFFFFFFF, 0x0038, 195, true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Core, Mode2VectorIsReadThroughMemRead) {
   program({0x00});
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"CcfSetsHFromC", 0x3F, 0x0001, 0x0010}, FlagCase{"CcfClearC", 0x3F, 0x2800, 0x2829},
         FlagCase{"CplBits53FromA", 0x2F, 0x00C5, 0xFFFF}, FlagCase{"RlcaCarry", 0x07, 0x80C4, 0x01C5},
         FlagCase{"RraThroughCarry", 0x1F, 0x0101, 0x8001}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Core, CpTakesBits53FromOperandNotResult) {
   program({0xFE, 0x28});  // CP 0x28 with A = 0x00: result 0xD8 has bit 3 and no bit 5

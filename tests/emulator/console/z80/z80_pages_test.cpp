@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       XycbCase{"Res7CopyL", 0xDD, -128, 0xBD, 0xFF, 0x7F, 5},
                       XycbCase{"Set0CopyE", 0xFD, 3, 0xC3, 0x00, 0x01, 3},
                       XycbCase{"Set7Mem", 0xDD, 1, 0xFE, 0x00, 0x80, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Z80Pages, IndexedBitTakesBits53FromAddressHighByte) {
   program({0xDD, 0xCB, 0xFF, 0x46});  // BIT 0,(IX-1)

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "emulator/m68k/m68k_decode.h"
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
-namespace m68k2test {
+namespace emu::test {
 namespace {
 
 class MoveMultiple : public testing::TestWithParam<CpuCase> {};
@@ -129,7 +129,7 @@ TEST(MoveMultipleBus, LongRegistersToMemoryWordOrder) {
     m68k.a[0] = r.a0;
     busStep();
     std::vector<uint32_t> got;
-    for (const BusAccess& b : busLog()) got.push_back(b.address);
+    for (const BusEvent& b : TestBus::log) got.push_back(b.address);
     EXPECT_EQ(got, r.addresses) << r.name;
     EXPECT_EQ(peek32(r.addresses[0] & ~3u), r.opcode == 0x48D0 ? 0x11112222u : 0x33334444u) << r.name;
   }
@@ -143,7 +143,7 @@ TEST(MoveMultipleBus, LongMemoryToRegistersReadsLowWordFirstAndNothingAfter) {
   poke32(kDevice + 0x14, 0xCCCCDDDD);
   busStep();
   std::vector<uint32_t> got;
-  for (const BusAccess& b : busLog()) got.push_back(b.address);
+  for (const BusEvent& b : TestBus::log) got.push_back(b.address);
   const std::vector<uint32_t> want = {kDevice + 0x12, kDevice + 0x10, kDevice + 0x16, kDevice + 0x14};
   EXPECT_EQ(got, want);
   EXPECT_EQ(m68k.d[0], 0xAAAABBBBu);
@@ -154,19 +154,19 @@ TEST(ClrTasBus, ClrWritesWithoutReadingAndTasNeverWrites) {
   struct Row {
     const char* name;
     uint16_t opcode;
-    std::vector<BusAccess> log;
+    std::vector<BusEvent> log;
   };
   const Row rows[] = {
-      {"ClrW", 0x4250, {{'W', kDevice + 0x30, 0}}},
-      {"ClrB", 0x4210, {{'w', kDevice + 0x30, 0}}},
-      {"TasB", 0x4AD0, {{'r', kDevice + 0x30, 0x00}}},
+      {"ClrW", 0x4250, {{kWrite16, kDevice + 0x30, 0}}},
+      {"ClrB", 0x4210, {{kWrite8, kDevice + 0x30, 0}}},
+      {"TasB", 0x4AD0, {{kRead8, kDevice + 0x30, 0x00}}},
   };
   for (const Row& r : rows) {
     busReset();
     busLoad(kCodeAt, {r.opcode});
     m68k.a[0] = kDevice + 0x30;
     busStep();
-    EXPECT_EQ(busLog(), r.log) << r.name;
+    EXPECT_EQ(TestBus::log, r.log) << r.name;
   }
 }
 
@@ -223,4 +223,4 @@ TEST(SecondHalfTable, HandlersPerFamily) {
 }
 
 }  // namespace
-}  // namespace m68k2test
+}  // namespace emu::test

@@ -1,6 +1,10 @@
-// Bounded little-endian reader over a machine-state section. The caller checks the
-// section length first; a read past the end yields 0 and sets `overrun`, never touches
-// memory outside the section.
+// The emulator's one reader of little-endian file data (machine-state images): bounded,
+// byte by byte, never a cast struct pointer. The caller checks the section length first;
+// a read past the end yields 0 and sets `overrun`, and never touches memory outside the
+// section.
+//
+// Every parser of a machine-state image refuses a bad one through stateImageCorrupt, so
+// one breakpoint there catches every refused image.
 #pragma once
 
 #include <cstddef>
@@ -50,5 +54,9 @@ struct StateReader {
     for (size_t i = 0; i < n; ++i) out[i] = u8();
   }
 };
+
+// The refusal of a machine-state image or one of its sections: returns 0, the parsers'
+// "refused, nothing changed" result. `why` names the check that failed (for the debugger).
+[[gnu::cold, gnu::noinline]] size_t stateImageCorrupt(const char* why);
 
 } // namespace emu

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <string>
 
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
 #ifndef M68K_ROM_DIR
 #error "M68K_ROM_DIR must name the folder of the assembled test programs"
 #endif
 
-namespace m68k2test {
+namespace emu::test {
 namespace {
 
 TEST(FamiliesProgram, EveryCheckPassesAndTheChecksumHolds) {
@@ -25,13 +25,13 @@ TEST(FamiliesProgram, EveryCheckPassesAndTheChecksumHolds) {
   for (size_t i = 0; i < image.size(); ++i) poke8(static_cast<uint32_t>(i), image[i]);
   m68kReset();
   // Up to 60 frames of 262 lines; the program needs far less.
-  for (int frame = 0; frame < 60 && busLog().size() < 4 && !m68k.stopped; ++frame) {
+  for (int frame = 0; frame < 60 && TestBus::log.size() < 4 && !m68k.stopped; ++frame) {
     m68k.cycles = 0;
-    for (uint32_t line = 1; line <= 262 && busLog().size() < 4 && !m68k.stopped; ++line) m68kRun(line * 3420);
+    for (uint32_t line = 1; line <= 262 && TestBus::log.size() < 4 && !m68k.stopped; ++line) m68kRun(line * 3420);
   }
   std::vector<uint32_t> words;
-  for (const BusAccess& b : busLog()) {
-    ASSERT_EQ(b.kind, 'W');
+  for (const BusEvent& b : TestBus::log) {
+    ASSERT_EQ(b.op, kWrite16);
     words.push_back(b.data);
   }
   ASSERT_GE(words.size(), 2u) << "no report; pc " << std::hex << m68k.pc;
@@ -45,4 +45,4 @@ TEST(FamiliesProgram, EveryCheckPassesAndTheChecksumHolds) {
 }
 
 }  // namespace
-}  // namespace m68k2test
+}  // namespace emu::test

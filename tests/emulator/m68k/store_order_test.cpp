@@ -2,9 +2,9 @@
 // Z set, N V C clear, X kept) through the delayed interrupt. Flags stored before the write
 // are overwritten by that instruction; flags stored after it are the outer instruction's.
 // Handlers also must not read the opcode again after their first write.
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
-namespace m68k2test {
+namespace emu::test {
 namespace {
 
 struct OrderRow {
@@ -32,9 +32,9 @@ TEST_P(StoreOrder, FlagsAroundTheWrite) {
   poke8(0x2001, 0x05);
   poke16(kDevice + 0x50, r.deviceWord);
   m68kSetCcr(r.ccrIn);
-  busDelayOnNextWrite() = true;
+  TestBus::delayOnNextWrite = true;
   busStep();
-  EXPECT_FALSE(busDelayOnNextWrite()) << "no device write happened";
+  EXPECT_FALSE(TestBus::delayOnNextWrite) << "no device write happened";
   EXPECT_EQ(m68k.pc, kCodeAt + 2 * static_cast<uint32_t>(code.size())) << "the extra instruction ran";
   EXPECT_EQ(m68kGetCcr(), r.ccrOut);
   EXPECT_EQ(peek16(kDevice + 0x50) & 0xFFFF, r.wordOut);
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Z is stored before the write: the extra TST's Z remains although the bit was 1.
         OrderRow{"BsetS_Z_before_write", {0x08D0, 0x0000}, 0, 0x0100, kZ, 0x0100},
         OrderRow{"AbcdMem_flags_before_write", {0xC109}, kX | kC, 0x0900, kZ, 0x1500, kDevice + 0x51}),
-    [](const testing::TestParamInfo<OrderRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OrderRow>& row) { return std::string(row.param.name); });
 
 TEST(StoreOrderRegisters, MovemPredecrementKeepsItsRegisterAfterTheExtraInstruction) {
   busReset();
@@ -67,15 +67,15 @@ TEST(StoreOrderRegisters, MovemPredecrementKeepsItsRegisterAfterTheExtraInstruct
   m68k.d[5] = 0x0000FFFF;
   m68k.a[0] = kDevice + 0x100;
   m68k.a[5] = 0x5555;
-  busDelayOnNextWrite() = true;
+  TestBus::delayOnNextWrite = true;
   busStep();
   EXPECT_EQ(m68k.a[0], kDevice + 0xF8);
   EXPECT_EQ(m68k.a[5], 0x5555u);
   EXPECT_EQ(m68k.d[5], 0xFFFF0000u);
   EXPECT_EQ(peek32(kDevice + 0xF8), 0x11112222u);
   EXPECT_EQ(peek32(kDevice + 0xFC), 0x33334444u);
-  EXPECT_EQ(busLog().size(), 4u);
+  EXPECT_EQ(TestBus::log.size(), 4u);
 }
 
 }  // namespace
-}  // namespace m68k2test
+}  // namespace emu::test

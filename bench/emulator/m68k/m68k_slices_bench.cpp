@@ -11,14 +11,15 @@
 #include <cstring>
 #include <vector>
 
+#include "emulator/console/emu_clocks.h"
 #include "emulator/m68k/m68k_internal.h"
 
 namespace {
 
 using namespace emu;
 
-constexpr double kMasterHz = 53693175.0;
-constexpr uint32_t kLineClocks = 3420;
+constexpr double kMasterHz = EMU_MASTER_CLOCK_NTSC_HZ;
+constexpr uint32_t kLineClocks = EMU_LINE_CLOCKS;
 constexpr uint32_t kLines = 263;
 
 struct BenchBus {

@@ -1,8 +1,8 @@
 // Shifts, rotates and decimal arithmetic: count rules, per-step times, flags for every
 // count class, and the decimal algorithms with invalid digits.
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
-namespace m68k2test {
+namespace emu::test {
 namespace {
 
 class ShiftOps : public testing::TestWithParam<CpuCase> {};
@@ -128,8 +128,8 @@ TEST(DecimalOpsBus, NbcdOfZeroWithXClearReadsButNeverWrites) {
   busLoad(kCodeAt, {0x4810});  // NBCD (A0)
   m68k.a[0] = kDevice + 0x40;
   busStep();
-  const std::vector<BusAccess> want = {{'r', kDevice + 0x40, 0}};
-  EXPECT_EQ(busLog(), want);
+  const std::vector<BusEvent> want = {{kRead8, kDevice + 0x40, 0}};
+  EXPECT_EQ(TestBus::log, want);
 }
 
 // A multi-byte decimal add ends with Z set only when every byte of the result is zero.
@@ -154,4 +154,4 @@ TEST(DecimalOpsBus, ZeroFlagSpansAMultiByteLoop) {
 }
 
 }  // namespace
-}  // namespace m68k2test
+}  // namespace emu::test

@@ -1,7 +1,7 @@
 // Logical and bit operations: hand-computed results, flags, times and access orders.
-#include "tests/emulator/m68k/second_half_bus.h"
+#include "tests/emulator/m68k/m68k_cases.h"
 
-namespace m68k2test {
+namespace emu::test {
 namespace {
 
 class LogicOps : public testing::TestWithParam<CpuCase> {};
@@ -102,8 +102,8 @@ TEST(BitOpsBus, BsetWritesEvenWhenTheBitIsAlreadySet) {
   m68k.a[0] = kDevice + 0x11;
   poke8(kDevice + 0x11, 0x08);
   busStep();
-  const std::vector<BusAccess> want = {{'r', kDevice + 0x11, 0x08}, {'w', kDevice + 0x11, 0x08}};
-  EXPECT_EQ(busLog(), want);
+  const std::vector<BusEvent> want = {{kRead8, kDevice + 0x11, 0x08}, {kWrite8, kDevice + 0x11, 0x08}};
+  EXPECT_EQ(TestBus::log, want);
   EXPECT_EQ(m68kGetCcr() & kZ, 0u);
 }
 
@@ -112,9 +112,9 @@ TEST(BitOpsBus, BtstNeverWrites) {
   busLoad(kCodeAt, {0x0310});  // BTST D1,(A0)
   m68k.a[0] = kDevice + 0x20;
   busStep();
-  ASSERT_EQ(busLog().size(), 1u);
-  EXPECT_EQ(busLog()[0].kind, 'r');
+  ASSERT_EQ(TestBus::log.size(), 1u);
+  EXPECT_EQ(TestBus::log[0].op, kRead8);
 }
 
 }  // namespace
-}  // namespace m68k2test
+}  // namespace emu::test
