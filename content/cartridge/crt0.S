@@ -1,0 +1,191 @@
+| Start-up of the demo cartridge: the vector table, the cartridge header, the reset entry
+| (clear work RAM, copy .data, clear .bss, call main), the vertical interrupt, one stub
+| per error vector, and the helpers the compiler calls that libgcc would otherwise give:
+| 32-bit multiply, divide and remainder.
+|
+| Every error vector stores its number and the stacked PC in the mailbox and halts with
+| interrupts masked, so a test sees the fault word and the machine stays where it failed.
+
+#include "mailbox.h"
+
+        .equ    MB_FAULT_W, MB_BASE + MB_FAULT
+        .equ    MB_FAULT_PC_L, MB_BASE + MB_FAULT_PC
+        .equ    STACK_TOP, 0x00FFEF00
+
+| [SECTION] Vector table
+
+        .section .vectors, "ax"
+        .long   STACK_TOP
+        .long   _start
+        .irp    n, 2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29
+        .long   fault_\n
+        .endr
+        .long   vint                    | 30: level 6, the vertical interrupt
+        .irp    n, 31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,60,61,62,63
+        .long   fault_\n
+        .endr
+
+| [SECTION] Cartridge header (0x100-0x1FF)
+
+        .section .header, "a"
+        .ascii  "PELLMORA DEMO   "                                  | 0x100 system
+        .ascii  "(C)PELLMORA2024 "                                  | 0x110 maker and date
+        .ascii  "PELLMORA DEMO CARTRIDGE                         "  | 0x120 domestic name
+        .ascii  "PELLMORA DEMO CARTRIDGE                         "  | 0x150 overseas name
+        .ascii  "GM 00000001-00"                                    | 0x180 type, product code
+        .word   0                                                   | 0x18E checksum (unused)
+        .ascii  "J               "                                  | 0x190 three-button pads
+        .long   0, _rom_end - 1                                     | 0x1A0 ROM range
+        .long   0xFF0000, 0xFFFFFF                                  | 0x1A8 RAM range
+        .ascii  "            "                                      | 0x1B0 no cartridge RAM
+        .ascii  "            "                                      | 0x1BC
+        .ascii  "                                        "          | 0x1C8 notes
+        .org    0xF0
+        .ascii  CART_REGION                                         | 0x1F0 region
+        .org    0xF0 + 16, 0x20
+
+| [SECTION] Reset entry
+
+        .text
+        .globl  _start
+_start:
+        move.w  #0x2700,%sr
+        lea     STACK_TOP,%sp
+        | Power-on RAM is undefined on the console: start from zeros everywhere.
+        lea     0xFF0000,%a0
+        move.w  #0x4000-1,%d0
+1:      clr.l   (%a0)+
+        dbra    %d0,1b
+        lea     _data_load,%a0
+        lea     _data_start,%a1
+        lea     _data_end,%a2
+2:      cmp.l   %a2,%a1
+        bcc.s   3f
+        move.w  (%a0)+,(%a1)+
+        bra.s   2b
+3:      jsr     main
+4:      bra.s   4b
+
+| [SECTION] Vertical interrupt
+
+| Counts frames; the main loop waits for the count to change (STOP) and does the rest.
+vint:
+        addq.w  #1,vblankCount
+        rte
+
+| [SECTION] Error vectors
+
+        .irp    n, 2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,60,61,62,63
+fault_\n:
+        move.w  #0x2700,%sr
+        move.w  #\n,MB_FAULT_W
+        bra.w   fault_common
+        .endr
+
+| Bus and address errors (vectors 2 and 3) stack 8 more bytes before SR and PC.
+fault_common:
+        cmp.w   #3,MB_FAULT_W
+        bhi.s   1f
+        move.l  10(%sp),MB_FAULT_PC_L
+        bra.s   2f
+1:      move.l  2(%sp),MB_FAULT_PC_L
+2:      stop    #0x2700
+        bra.s   2b
+
+| [SECTION] 32-bit multiply and divide
+|
+| The compiler's calling convention: arguments on the stack, result in d0; d0, d1, a0 and
+| a1 may be changed. Division by zero raises the 68000's zero-divide exception (vector 5).
+
+        .globl  __mulsi3
+__mulsi3:
+        move.w  4(%sp),%d0              | high(a) x low(b)
+        mulu.w  10(%sp),%d0
+        move.w  6(%sp),%d1              | low(a) x high(b)
+        mulu.w  8(%sp),%d1
+        add.w   %d1,%d0
+        swap    %d0
+        clr.w   %d0
+        move.w  6(%sp),%d1              | low(a) x low(b)
+        mulu.w  10(%sp),%d1
+        add.l   %d1,%d0
+        rts
+
+| d0 / d1 unsigned: quotient in d0, remainder in d1. Keeps d2 and d3.
+udivmod:
+        tst.l   %d1
+        bne.s   1f
+        divu.w  %d1,%d0                 | raises the zero-divide exception
+1:      movem.l %d2-%d3,-(%sp)
+        moveq   #0,%d2
+        moveq   #31,%d3
+2:      add.l   %d0,%d0
+        addx.l  %d2,%d2
+        bcs.s   3f                      | a carry out means the remainder passed the divisor
+        cmp.l   %d1,%d2
+        bcs.s   4f
+3:      sub.l   %d1,%d2
+        addq.l  #1,%d0
+4:      dbra    %d3,2b
+        move.l  %d2,%d1
+        movem.l (%sp)+,%d2-%d3
+        rts
+
+        .globl  __udivsi3
+__udivsi3:
+        move.l  4(%sp),%d0
+        move.l  8(%sp),%d1
+        bra.s   udivmod
+
+        .globl  __umodsi3
+__umodsi3:
+        move.l  4(%sp),%d0
+        move.l  8(%sp),%d1
+        bsr.s   udivmod
+        move.l  %d1,%d0
+        rts
+
+| Signed: the quotient is negative when the signs differ, the remainder takes the sign of
+| the dividend (both rounded toward zero).
+        .globl  __divsi3
+__divsi3:
+        move.l  %d2,-(%sp)
+        move.l  8(%sp),%d0
+        move.l  12(%sp),%d1
+        move.l  %d0,%d2
+        eor.l   %d1,%d2                 | sign of the quotient
+        tst.l   %d0
+        bpl.s   1f
+        neg.l   %d0
+1:      tst.l   %d1
+        bpl.s   2f
+        neg.l   %d1
+2:      bsr.s   udivmod
+        tst.l   %d2
+        bpl.s   3f
+        neg.l   %d0
+3:      move.l  (%sp)+,%d2
+        rts
+
+        .globl  __modsi3
+__modsi3:
+        move.l  %d2,-(%sp)
+        move.l  8(%sp),%d0
+        move.l  12(%sp),%d1
+        move.l  %d0,%d2                 | sign of the remainder
+        tst.l   %d0
+        bpl.s   1f
+        neg.l   %d0
+1:      tst.l   %d1
+        bpl.s   2f
+        neg.l   %d1
+2:      bsr.s   udivmod
+        move.l  %d1,%d0
+        tst.l   %d2
+        bpl.s   3f
+        neg.l   %d0
+3:      move.l  (%sp)+,%d2
+        rts
+
+| No executable stack (the linker asks every object to say so).
+        .section .note.GNU-stack, "", @progbits
