@@ -157,7 +157,7 @@ u8 actorHit(ZvObject* attacker, ZvObject* victim, u8 damage, u8 heavy, u8 action
   if (victim->hitsTimer == 0) victim->hitsTaken = 0;
   ++victim->hitsTaken;
   victim->hitsTimer = 60;
-  if (victim->hp == 0 || heavy || victim->hitsTaken >= (victim->boss ? 5 : 4)) {
+  if (victim->hp == 0 || heavy || victim->hitsTaken >= (victim->boss ? 6 : 5)) {
     knockDown(victim, side);
     soundEffect(SFX_HEAVY);
     if (victim->boss || (attacker->boss && v < 2)) g.shakeLeft = 16;

@@ -19,7 +19,13 @@
 
 #define HOST_BYTE(h) ((h) ^ 1)
 #define HOST_WORD(h) (h)
-#define CHECK_FIELD(type, field, at) _Static_assert(offsetof(type, field) == (at), #type "." #field)
+/* The host's tests compile this header as C++ to hold it against the HD layer's table. */
+#if defined(__cplusplus)
+#define CART_STATIC_ASSERT static_assert
+#else
+#define CART_STATIC_ASSERT _Static_assert
+#endif
+#define CHECK_FIELD(type, field, at) CART_STATIC_ASSERT(offsetof(type, field) == (at), #type "." #field)
 
 /* [SECTION] Object slots */
 
@@ -123,8 +129,8 @@ CHECK_FIELD(ZvObject, barLength, HOST_BYTE(0x90));
 CHECK_FIELD(ZvObject, score, HOST_BYTE(0x97)); /* host 0x97, 0x96, 0x99 */
 CHECK_FIELD(ZvObject, continues, HOST_BYTE(0xA4));
 CHECK_FIELD(ZvObject, hudHp, HOST_BYTE(0xA8));
-_Static_assert(sizeof(ZvObject) == 256, "object slot size");
-_Static_assert(offsetof(ZvObject, score) + 2 == HOST_BYTE(0x99), "score's last byte is host 0x99");
+CART_STATIC_ASSERT(sizeof(ZvObject) == 256, "object slot size");
+CART_STATIC_ASSERT(offsetof(ZvObject, score) + 2 == HOST_BYTE(0x99), "score's last byte is host 0x99");
 
 /* actionState values the HD layer tells apart (rumble on change). */
 #define ACTION_NONE 0
@@ -196,7 +202,7 @@ CHECK_FIELD(ZvItem, holderHi, HOST_BYTE(0x37));
 CHECK_FIELD(ZvItem, _reserved40, 0x40);
 CHECK_FIELD(ZvItem, gripX, HOST_WORD(0x5A));
 CHECK_FIELD(ZvItem, gripY, HOST_WORD(0x5E));
-_Static_assert(sizeof(ZvItem) == 128, "item slot size");
+CART_STATIC_ASSERT(sizeof(ZvItem) == 128, "item slot size");
 
 /* Item types (type2 / 2). */
 #define ITEM_KNIFE 30
@@ -222,12 +228,12 @@ _Static_assert(sizeof(ZvItem) == 128, "item slot size");
 #define RAM_DIFFICULTY 0xFFFD05 /* host 0xFD04 */
 #define RAM_STACK_TOP 0xFFEF00
 
-_Static_assert((RAM_OBJECTS & 0xFFFF) == 0xEF00 && (RAM_ITEMS & 0xFFFF) == 0xF700, "slot bases");
-_Static_assert(RAM_ITEMS + 6 * 128 + 0x40 == RAM_GO_BLINK, "item slot 6 leaves +0x40 to the GO counter");
-_Static_assert(RAM_TIMER == 0xFF0000 + HOST_BYTE(0xFC3D) && RAM_TIME_UP == 0xFF0000 + HOST_BYTE(0xFC3F), "timer");
-_Static_assert(RAM_SHAKE == 0xFF0000 + HOST_BYTE(0xFC4D), "shake");
-_Static_assert(RAM_DIFFICULTY == 0xFF0000 + HOST_BYTE(0xFD04), "difficulty is emulated 0xFFFD05");
-_Static_assert(RAM_SCROLL_X == 0xFF0000 + HOST_WORD(0xFC22) && RAM_SCROLL_Y == 0xFF0000 + HOST_WORD(0xFC26), "scroll");
+CART_STATIC_ASSERT((RAM_OBJECTS & 0xFFFF) == 0xEF00 && (RAM_ITEMS & 0xFFFF) == 0xF700, "slot bases");
+CART_STATIC_ASSERT(RAM_ITEMS + 6 * 128 + 0x40 == RAM_GO_BLINK, "item slot 6 leaves +0x40 to the GO counter");
+CART_STATIC_ASSERT(RAM_TIMER == 0xFF0000 + HOST_BYTE(0xFC3D) && RAM_TIME_UP == 0xFF0000 + HOST_BYTE(0xFC3F), "timer");
+CART_STATIC_ASSERT(RAM_SHAKE == 0xFF0000 + HOST_BYTE(0xFC4D), "shake");
+CART_STATIC_ASSERT(RAM_DIFFICULTY == 0xFF0000 + HOST_BYTE(0xFD04), "difficulty is emulated 0xFFFD05");
+CART_STATIC_ASSERT(RAM_SCROLL_X == 0xFF0000 + HOST_WORD(0xFC22) && RAM_SCROLL_Y == 0xFF0000 + HOST_WORD(0xFC26), "scroll");
 
 #define OBJ ((ZvObject*)RAM_OBJECTS)
 #define ITEMS ((ZvItem*)RAM_ITEMS)

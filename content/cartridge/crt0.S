@@ -111,13 +111,32 @@ __mulsi3:
         add.l   %d1,%d0
         rts
 
-| d0 / d1 unsigned: quotient in d0, remainder in d1. Keeps d2 and d3.
+| d0 / d1 unsigned: quotient in d0, remainder in d1. Keeps d2 and d3. A divisor that fits
+| 16 bits takes two DIVU steps (high word, then remainder and low word); a larger one the
+| 32-step shift and subtract.
 udivmod:
         tst.l   %d1
         bne.s   1f
         divu.w  %d1,%d0                 | raises the zero-divide exception
 1:      movem.l %d2-%d3,-(%sp)
-        moveq   #0,%d2
+        cmp.l   #0xFFFF,%d1
+        bhi.s   5f
+        move.l  %d0,%d2
+        clr.w   %d2
+        swap    %d2                     | high word of the dividend
+        divu.w  %d1,%d2                 | remainder:quotient of the high word
+        move.w  %d2,%d3
+        move.w  %d0,%d2                 | remainder:low word, below divisor x 65536
+        divu.w  %d1,%d2
+        swap    %d3
+        move.w  %d2,%d3                 | quotient
+        clr.w   %d2
+        swap    %d2                     | remainder
+        move.l  %d3,%d0
+        move.l  %d2,%d1
+        movem.l (%sp)+,%d2-%d3
+        rts
+5:      moveq   #0,%d2
         moveq   #31,%d3
 2:      add.l   %d0,%d0
         addx.l  %d2,%d2
@@ -135,13 +154,13 @@ udivmod:
 __udivsi3:
         move.l  4(%sp),%d0
         move.l  8(%sp),%d1
-        bra.s   udivmod
+        bra.w   udivmod
 
         .globl  __umodsi3
 __umodsi3:
         move.l  4(%sp),%d0
         move.l  8(%sp),%d1
-        bsr.s   udivmod
+        bsr.w   udivmod
         move.l  %d1,%d0
         rts
 
@@ -160,7 +179,7 @@ __divsi3:
 1:      tst.l   %d1
         bpl.s   2f
         neg.l   %d1
-2:      bsr.s   udivmod
+2:      bsr.w   udivmod
         tst.l   %d2
         bpl.s   3f
         neg.l   %d0
@@ -179,7 +198,7 @@ __modsi3:
 1:      tst.l   %d1
         bpl.s   2f
         neg.l   %d1
-2:      bsr.s   udivmod
+2:      bsr.w   udivmod
         move.l  %d1,%d0
         tst.l   %d2
         bpl.s   3f

@@ -1,7 +1,7 @@
 /* Enemies in slots 2-7: types 4, 5 and 9 in waves, the bosses 6, 8 and 7. Each goes for
  * the nearest player, takes a place beside him and strikes when its cooldown runs out;
  * type 5 and the bosses 6 and 7 also grab, type 9 and the bosses 8 and 7 run at a player.
- * At most two enemies close in on a player at once; the others keep their distance.
+ * At most three enemies close in on a player at once; the others keep their distance.
  * Damage and cooldowns scale with the difficulty (4 is the base). */
 #include "game.h"
 
@@ -18,12 +18,12 @@ typedef struct EnemyKind {
 } EnemyKind;
 
 static const EnemyKind kinds[] = {
-    {4, 2, 64, 6, 5, 0, 0, "GRUBEN", "HALSK"},
-    {5, 3, 52, 7, 8, 1, 0, "DORVO", "MERIK"},
-    {9, 4, 96, 6, 10, 0, 1, "YASHA", "ULLIS"},
-    {6, 12, 60, 10, 50, 1, 0, "VORTAG", "VORTAG"},
-    {8, 14, 80, 11, 60, 0, 1, "SABREL", "SABREL"},
-    {7, 16, 72, 12, 80, 1, 1, "KOHLMAR", "KOHLMAR"},
+    {4, 2, 64, 10, 5, 0, 0, "GRUBEN", "HALSK"},
+    {5, 3, 52, 11, 8, 1, 0, "DORVO", "MERIK"},
+    {9, 4, 96, 10, 10, 0, 1, "YASHA", "ULLIS"},
+    {6, 12, 60, 14, 50, 1, 0, "VORTAG", "VORTAG"},
+    {8, 14, 80, 15, 60, 0, 1, "SABREL", "SABREL"},
+    {7, 16, 72, 16, 80, 1, 1, "KOHLMAR", "KOHLMAR"},
 };
 
 #define HOLD_DISTANCE 84
@@ -224,11 +224,12 @@ static void grabStep(ZvObject* e) {
 
 static void approach(ZvObject* e, ZvObject* p) {
   const s8 side = e->x < p->x ? -1 : 1;
-  const u8 crowded = engagedOn(e, p) >= 2;
+  const u8 crowded = engagedOn(e, p) >= 3;
   const s16 want = (s16)(p->x + side * (crowded ? HOLD_DISTANCE : ENGAGE_DISTANCE));
   const s16 dx = (s16)(want - e->x);
   const s16 dg = (s16)(p->ground - e->ground);
-  const s16 speed = (s16)(e->speed * 4);
+  /* Far from the fight they hurry. */
+  const s16 speed = (s16)(e->speed * ((dx > 100 || dx < -100) ? 8 : 4));
   u8 moving = 0;
   if (dx > 3 || dx < -3) {
     actorMoveX(e, dx > 0 ? speed : (s16)-speed);
@@ -272,13 +273,13 @@ static void strike(ZvObject* e) {
   ZvObject* p = e->target ? &OBJ[e->target - 1] : 0;
   ++e->combo;
   if (p && actorReach(e, p, 0, 40, 12)) {
-    const u8 heavy = e->combo >= 3 || (e->boss && (e->seed & 1));
+    const u8 heavy = e->combo >= 4 || (e->boss && (e->seed & 1));
     if (actorHit(e, p, scaledDamage(e), heavy, ACTION_HIT) && heavy) e->combo = 0;
   }
   e->state = ACT_RECOVER;
   e->timer = 18;
   e->actionState = ACTION_NONE;
-  e->cooldown = scaledCooldown(e, e->boss ? 30 : 44);
+  e->cooldown = scaledCooldown(e, e->boss ? 24 : 30);
   actorSetAnim(e, ANIM_PUNCH2);
 }
 

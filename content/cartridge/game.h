@@ -142,7 +142,7 @@ u8 actorReach(const ZvObject* a, const ZvObject* b, s16 minDx, s16 maxDx, s16 ba
 void scoreAdd(ZvObject* player, u16 hundreds);
 /* Flying, then ACTOR_LIE_FRAMES lying (the timer is ACTOR_LIE_FRAMES on the landing frame);
  * returns 1 on the frame the lying ends. */
-#define ACTOR_LIE_FRAMES 40
+#define ACTOR_LIE_FRAMES 30
 u8 actorDownStep(ZvObject* o);
 
 /* players.c */

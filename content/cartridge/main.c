@@ -12,15 +12,42 @@
 Game g;
 volatile u16 vblankCount;
 
+/* Both go four long words at a time when the addresses allow: a stage change clears a few
+ * kilobytes of slots, which byte by byte would take a good part of a frame. */
 void* memcpy(void* dst, const void* src, size_t n) {
   u8* d = dst;
   const u8* s = src;
+  if (!(((uintptr_t)d | (uintptr_t)s) & 1)) {
+    u32* dl = (u32*)d;
+    const u32* sl = (const u32*)s;
+    for (; n >= 16; n -= 16, dl += 4, sl += 4) {
+      dl[0] = sl[0];
+      dl[1] = sl[1];
+      dl[2] = sl[2];
+      dl[3] = sl[3];
+    }
+    for (; n >= 4; n -= 4) *dl++ = *sl++;
+    d = (u8*)dl;
+    s = (const u8*)sl;
+  }
   while (n--) *d++ = *s++;
   return dst;
 }
 
 void* memset(void* dst, int c, size_t n) {
   u8* d = dst;
+  if (!((uintptr_t)d & 1)) {
+    const u32 v = (u8)c * 0x01010101u;
+    u32* dl = (u32*)d;
+    for (; n >= 16; n -= 16, dl += 4) {
+      dl[0] = v;
+      dl[1] = v;
+      dl[2] = v;
+      dl[3] = v;
+    }
+    for (; n >= 4; n -= 4) *dl++ = v;
+    d = (u8*)dl;
+  }
   while (n--) *d++ = (u8)c;
   return dst;
 }

@@ -149,7 +149,7 @@ static void loseLife(ZvObject* o) {
     --o->lives;
     o->wait = gameSeconds(10);
   } else if (o->continues > 0) {
-    o->continueSecs = 9;
+    o->continueSecs = 10; /* seconds left; the HUD counts 9 to 0 */
     o->wait = g.fps;
   } else {
     o->lives = 255;
@@ -174,7 +174,7 @@ static void waitStep(ZvObject* o, u8 p) {
     }
     return;
   }
-  if (o->wait && --o->wait == 0) spawn(o, p, 120);
+  if (o->wait && --o->wait == 0) spawn(o, p, 90);
 }
 
 /* [SECTION] Attacks */
@@ -394,7 +394,7 @@ static void playerStep(u8 p) {
       if (o->timer == 0 || --o->timer == 0) {
         o->state = ACT_FREE;
         o->kind = KIND_ACTIVE;
-        o->invuln = 60;
+        o->invuln = 24;
         o->actionState = ACTION_NONE;
         actorSetAnim(o, ANIM_IDLE);
       }

@@ -12,7 +12,9 @@ typedef int16_t s16;
 typedef uint32_t u32;
 typedef int32_t s32;
 
+#if !defined(__cplusplus)
 void* memcpy(void* dst, const void* src, size_t n);
 void* memset(void* dst, int c, size_t n);
+#endif
 
 #endif

@@ -3,9 +3,11 @@
  * is for looking at the console's output (emurun --png).
  *
  * Video memory: tiles from 0 (tile 16c..16c+15 are solid colour c, font from 256), plane A
- * (HUD and text) at 0xC000, plane B (background) at 0xE000, sprites at 0xF800, horizontal
- * scroll at 0xFC00. Each frame the program builds the sprite list, the scroll values and
- * the three HUD rows in RAM; videoVblank sends them right after the next interrupt.
+ * (HUD and text) at 0xC000, plane B (background, written once; each stage brings its own
+ * colours) at 0xE000, sprites at 0xF800, horizontal scroll at 0xFC00. Each frame the
+ * program builds the sprite list, the scroll values and the three HUD rows in RAM;
+ * videoVblank sends them right after the next interrupt. Writes during a frame stay small
+ * (a palette, a few text rows), so every frame's work ends well before the next one.
  */
 #include "font.h"
 #include "game.h"
@@ -52,15 +54,17 @@ static void setColours(u8 palette, const u16* colours, u8 count) {
 
 /* [SECTION] Set-up */
 
-/* Large writes (a whole plane, the text rows) go at full speed only while the display is
- * off: with it on, the chip takes a word per access slot of the active line and the 68000
- * waits, which would push the frame's work past the next interrupt. The rest of that
- * frame shows the border colour; videoVblank turns the display on again. */
-static void displayOff(void) { VDP_CTRL = 0x8134; }
+static void backgroundPlane(void);
+
+/* Long-word writes to the data port: the chip takes them as two words, at half the
+ * 68000's cost per word. */
+#define VDP_DATA_L (*(volatile u32*)0xC00000)
 
 static void vramFill(u16 addr, u16 words, u16 value) {
+  const u32 two = (u32)value << 16 | value;
   VDP_CTRL_L = VDP_VRAM_WRITE(addr);
-  while (words--) VDP_DATA = value;
+  for (u16 i = words / 2; i; --i) VDP_DATA_L = two;
+  if (words & 1) VDP_DATA = value;
 }
 
 void videoInit(void) {
@@ -102,6 +106,7 @@ void videoInit(void) {
       VDP_DATA = (u16)row;
     }
 
+  backgroundPlane();
   setColours(1, actorColours, 16);
   setColours(2, hudColours, 16);
   setColours(3, itemColours, 16);
@@ -111,44 +116,48 @@ void videoInit(void) {
 
 /* [SECTION] Backgrounds and text */
 
-static void planeFill(u16 plane, u16 (*cell)(u8 col, u8 row)) {
-  displayOff();
-  VDP_CTRL_L = VDP_VRAM_WRITE(plane);
-  for (u8 row = 0; row < 32; ++row)
-    for (u8 col = 0; col < 64; ++col) VDP_DATA = cell(col, row);
-}
-
-static u16 stageCell(u8 col, u8 row) {
-  u8 c;
-  if (row < 16) {
-    c = 1;
-    if ((col & 7) == 0) c = 2;
-    else if (row >= 5 && row <= 9 && (col & 7) >= 3 && (col & 7) <= 5) c = 3;
-  } else {
-    c = (row == 16 || (row & 3) == 0) ? 5 : 4;
+static void sendRow(const u16* line) {
+  const u32* two = (const u32*)line;
+  for (u8 i = 0; i < 32; i += 4) {
+    VDP_DATA_L = two[i];
+    VDP_DATA_L = two[i + 1];
+    VDP_DATA_L = two[i + 2];
+    VDP_DATA_L = two[i + 3];
   }
-  return ENTRY(TILE_SOLID(c), 0, 0);
 }
 
-static u16 titleCell(u8 col, u8 row) {
-  const u8 c = (u8)(1 + ((col + row) >> 2) % 5);
-  return ENTRY(TILE_SOLID(c), 0, 0);
+/* Plane B, the same for every stage and the title (only the colours change): rows 0-15
+ * wall with a pillar every 8 cells and windows in rows 5-9, rows 16-31 floor with a line
+ * every 4 rows. Written once at start-up. */
+static void backgroundPlane(void) {
+  static u16 wall[64], window[64], floorLine[64], floorPlain[64];
+  for (u8 col = 0; col < 64; ++col) {
+    const u8 inBay = (col & 7) >= 3 && (col & 7) <= 5;
+    wall[col] = ENTRY(TILE_SOLID((col & 7) == 0 ? 2 : 1), 0, 0);
+    window[col] = ENTRY(TILE_SOLID((col & 7) == 0 ? 2 : (inBay ? 3 : 1)), 0, 0);
+    floorLine[col] = ENTRY(TILE_SOLID(5), 0, 0);
+    floorPlain[col] = ENTRY(TILE_SOLID(4), 0, 0);
+  }
+  VDP_CTRL_L = VDP_VRAM_WRITE(PLANE_B);
+  for (u8 row = 0; row < 32; ++row) {
+    if (row < 16) sendRow(row >= 5 && row <= 9 ? window : wall);
+    else sendRow(row == 16 || (row & 3) == 0 ? floorLine : floorPlain);
+  }
 }
 
-void videoStageBackground(u8 stage) {
-  u16 colours[6];
-  for (u8 i = 0; i < 6; ++i) colours[i] = stageColours[stage & 3][i];
-  setColours(0, colours, 6);
-  planeFill(PLANE_B, stageCell);
-}
+void videoStageBackground(u8 stage) { setColours(0, stageColours[stage & 3], 6); }
 
 void videoTitleBackground(void) {
   setColours(0, stageColours[0], 6);
-  planeFill(PLANE_B, titleCell);
   planeBScroll = 0;
 }
 
+/* Text rows written since the last clear, one bit per plane-A row. */
+static u32 textRows;
+
 void videoText(u8 col, u8 row, const char* text) {
+  if (row >= 32) return;
+  textRows |= 1ul << row;
   VDP_CTRL_L = VDP_VRAM_WRITE(PLANE_A + (row * 64 + col) * 2);
   for (; *text && col < 40; ++text, ++col) {
     const u8 ch = (u8)*text;
@@ -157,9 +166,11 @@ void videoText(u8 col, u8 row, const char* text) {
   }
 }
 
+/* The 40 visible cells (plane A never scrolls) of the rows text went to. */
 void videoClearText(void) {
-  displayOff();
-  vramFill(PLANE_A + HUD_ROWS * 64 * 2, (32 - HUD_ROWS) * 64, 0);
+  for (u8 row = HUD_ROWS; row < 32; ++row)
+    if (textRows & (1ul << row)) vramFill((u16)(PLANE_A + row * 64 * 2), 40, 0);
+  textRows = 0;
 }
 
 /* [SECTION] Sprites */
@@ -301,7 +312,7 @@ static void hudPlayer(u8 p, u8 col) {
   hud[0][col + 11] = ENTRY(TILE_FONT + '0' - FONT_FIRST + (o->lives > 9 ? 9 : o->lives), 2, 1);
   if (o->state == ACT_WAIT && o->continueSecs) {
     hudText(1, col, "CONTINUE");
-    hud[1][col + 9] = ENTRY(TILE_FONT + '0' - FONT_FIRST + o->continueSecs, 2, 1);
+    hud[1][col + 9] = ENTRY(TILE_FONT + '0' - FONT_FIRST + o->continueSecs - 1, 2, 1);
     return;
   }
   hudBar(1, col, 13, (u8)((o->hudHp + 7) / 8), 2);
@@ -334,7 +345,6 @@ void videoDrawHud(void) {
 /* [SECTION] Frame upload */
 
 void videoVblank(void) {
-  VDP_CTRL = 0x8174; /* display on (a large write may have turned it off) */
   VDP_CTRL_L = VDP_VRAM_WRITE(SPRITES);
   if (spriteCount == 0) {
     VDP_DATA = 0;

@@ -21,7 +21,7 @@ struct Line {
   std::vector<std::string> words;
 };
 
-// Splits into lines of words; '#' starts a comment. Lines without words are dropped.
+// Splits into lines of words, without comments. Lines without words are dropped.
 std::vector<Line> splitLines(const std::string& text) {
   std::vector<Line> lines;
   std::istringstream in(text);
@@ -29,12 +29,13 @@ std::vector<Line> splitLines(const std::string& text) {
   int n = 0;
   while (std::getline(in, raw)) {
     ++n;
-    const size_t hash = raw.find('#');
-    // A '#' inside a glyph row is a pixel, so comments start only at a line's first
-    // character or after white space.
+    // A comment is a '#' at the start of the line or after white space, followed by white
+    // space or the line's end; so the '#' pixels of a glyph row are never one.
     size_t cut = std::string::npos;
-    for (size_t i = hash; i != std::string::npos; i = raw.find('#', i + 1)) {
-      if (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t') {
+    for (size_t i = raw.find('#'); i != std::string::npos; i = raw.find('#', i + 1)) {
+      const bool startsWord = i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t';
+      const bool endsWord = i + 1 == raw.size() || raw[i + 1] == ' ' || raw[i + 1] == '\t' || raw[i + 1] == '\r';
+      if (startsWord && endsWord) {
         cut = i;
         break;
       }

@@ -22,7 +22,8 @@ namespace cartgen {
 //   set NAME ANIM...                     animations that art types share (numbers unique
 //                                        within a set)
 //   art TYPE SET                         an HD art type and the set its images follow
-// '#' starts a comment. Names are letters, digits and '_'.
+// A '#' standing alone (at a line's start or after white space, before white space or the
+// line's end) starts a comment. Names are letters, digits and '_'.
 
 struct ActorAnim {
   std::string name;

@@ -23,31 +23,32 @@ constexpr int32_t kSecondPad = 4;  // the pad on port 2 with one pad per port
 // Frames a title button is held, and the frames between the two presses.
 constexpr uint32_t kPressFrames = 3;
 
-// The machine with its buffers; one per run.
-class Machine {
- public:
-  bool load(const std::vector<uint8_t>& rom) {
-    args_ = emu::EmuInitArgs{0, picture_.data(), samples_.data(), rom.data(), int32_t(rom.size())};
-    emu::emuSetInputCallback(nullptr);
-    emu::emuSetSpriteLineCallback(nullptr);
-    emu::emuSetLine0Callback(nullptr);
-    emu::emuLoadRom(&args_);
-    return emu::emuIsRunning();
-  }
-  void frame() {
-    int32_t w = 0, h = 0, n = 0;
-    emu::emuRunFrame(&w, &h, &n);
-    ++frames_;
-  }
-  uint32_t frames() const { return frames_; }
-  ~Machine() { emu::emuStop(); }
-
- private:
-  std::vector<uint8_t> picture_ = std::vector<uint8_t>(emu::EMU_FRAME_BUFFER_BYTES);
-  std::vector<int16_t> samples_ = std::vector<int16_t>(size_t(emu::EMU_MAX_FRAME_SAMPLES) * 2);
-  emu::EmuInitArgs args_{};
-  uint32_t frames_ = 0;
+// The machine's buffers (the emulator keeps pointers to them while it runs).
+struct Buffers {
+  std::vector<uint8_t> picture = std::vector<uint8_t>(emu::EMU_FRAME_BUFFER_BYTES);
+  std::vector<int16_t> samples = std::vector<int16_t>(size_t(emu::EMU_MAX_FRAME_SAMPLES) * 2);
+  emu::EmuInitArgs args{};
 };
+Buffers& buffers() {
+  static Buffers b;
+  return b;
+}
+
+bool load(const std::vector<uint8_t>& rom) {
+  Buffers& b = buffers();
+  b.args = emu::EmuInitArgs{0, b.picture.data(), b.samples.data(), rom.data(), int32_t(rom.size())};
+  emu::emuSetInputCallback(nullptr);
+  emu::emuSetSpriteLineCallback(nullptr);
+  emu::emuSetLine0Callback(nullptr);
+  emu::emuLoadRom(&b.args);
+  return emu::emuIsRunning();
+}
+
+void runFrame(uint32_t& frames) {
+  int32_t w = 0, h = 0, n = 0;
+  emu::emuRunFrame(&w, &h, &n);
+  ++frames;
+}
 
 // Mailbox fields as the host sees them (a byte at emulated A is host byte (A & 0xFFFF) ^ 1).
 uint32_t mailByte(uint32_t field) { return emu::emuGetWorkRam()[((MB_BASE + field) & 0xFFFF) ^ 1]; }
@@ -73,76 +74,86 @@ bool fail(std::string& error, const std::string& text) {
 }
 
 // Runs until the phase shows, at most limit frames.
-bool runUntilPhase(Machine& m, uint32_t phase, uint32_t limit, std::string& error) {
+bool runUntilPhase(uint32_t& frames, uint32_t phase, uint32_t limit, std::string& error) {
   for (uint32_t i = 0; i < limit; ++i) {
     if (mailByte(MB_PHASE) == phase) return true;
-    m.frame();
+    runFrame(frames);
     if (faulted(error)) return false;
   }
   return mailByte(MB_PHASE) == phase;
 }
 
-void press(Machine& m, int32_t pad, std::string& error) {
+bool press(uint32_t& frames, int32_t pad, std::string& error) {
   emu::emuPadPress(pad, kButtonA);
-  for (uint32_t i = 0; i < kPressFrames && error.empty(); ++i) {
-    m.frame();
-    faulted(error);
+  for (uint32_t i = 0; i < 2 * kPressFrames; ++i) {
+    if (i == kPressFrames) emu::emuPadRelease(pad, kButtonA);
+    runFrame(frames);
+    if (faulted(error)) return false;
   }
-  emu::emuPadRelease(pad, kButtonA);
-  for (uint32_t i = 0; i < kPressFrames && error.empty(); ++i) {
-    m.frame();
-    faulted(error);
-  }
+  return true;
 }
 
 // Restores the image into a fresh machine: the capture must come back unchanged and the
 // next frame must begin play for the same number of players.
-bool check(const std::vector<uint8_t>& rom, const std::vector<uint8_t>& image, int players, std::string& error) {
-  Machine m;
-  if (!m.load(rom)) return fail(error, "the cartridge did not load a second time");
+bool checkRestored(const std::vector<uint8_t>& image, int players, std::string& error) {
   if (emu::emuLoadState(image.data(), uint32_t(image.size())) != 1)
     return fail(error, "the captured image does not restore");
   std::vector<uint8_t> again(image.size());
   if (emu::emuCaptureState(again.data(), again.size()) != image.size() || again != image)
     return fail(error, "the restored machine captures differently from the image");
-  m.frame();
+  uint32_t frames = 0;
+  runFrame(frames);
   if (faulted(error)) return false;
   if (mailByte(MB_PHASE) != MB_PHASE_PLAY || mailByte(MB_PLAYERS) != uint32_t(players))
     return fail(error, "the restored machine does not begin the round on its next frame");
   return true;
 }
 
+bool check(const std::vector<uint8_t>& rom, const std::vector<uint8_t>& image, int players, std::string& error) {
+  if (!load(rom)) return fail(error, "the cartridge did not load a second time");
+  const bool ok = checkRestored(image, players, error);
+  emu::emuStop();
+  return ok;
+}
+
 } // namespace
 
-bool startstateMake(const std::vector<uint8_t>& rom, int players, StartState& out, std::string& error) {
+bool startstateRunToRound(const std::vector<uint8_t>& rom, int players, uint32_t* framesOut, std::string& error) {
   error.clear();
   if (players != 1 && players != 2) return fail(error, "players must be 1 or 2");
   if (rom.empty()) return fail(error, "the ROM is empty");
-  std::vector<uint8_t> image(emu::STATE_IMAGE_BYTES_TABLE);
+  if (!load(rom)) return fail(error, "the ROM is not a cartridge image this machine can load");
   uint32_t frames = 0;
-  {
-    Machine m;
-    if (!m.load(rom)) return fail(error, "the ROM is not a cartridge image this machine can load");
-    if (!runUntilPhase(m, MB_PHASE_TITLE, STARTSTATE_TITLE_FRAMES, error))
+  const bool ok = [&] {
+    if (!runUntilPhase(frames, MB_PHASE_TITLE, STARTSTATE_TITLE_FRAMES, error))
       return error.empty() ? fail(error, "the cartridge never showed its title (mailbox phase 1)") : false;
-    if (players == 2) press(m, kSecondPad, error);
-    if (error.empty()) press(m, kFirstPad, error);
-    if (!error.empty()) return false;
-    bool ready = false;
-    for (uint32_t i = 0; i < STARTSTATE_ROUND_FRAMES && !ready; ++i) {
-      ready = mailByte(MB_PHASE) == MB_PHASE_ROUND_START && mailWord(MB_PHASE_LEFT) == 1;
-      if (!ready) {
-        m.frame();
-        if (faulted(error)) return false;
+    if (players == 2 && !press(frames, kSecondPad, error)) return false;
+    if (!press(frames, kFirstPad, error)) return false;
+    for (uint32_t i = 0; i < STARTSTATE_ROUND_FRAMES; ++i) {
+      if (mailByte(MB_PHASE) == MB_PHASE_ROUND_START && mailWord(MB_PHASE_LEFT) == 1) {
+        if (mailByte(MB_PLAYERS) == uint32_t(players)) return true;
+        return fail(error, "the cartridge starts a round for " + std::to_string(mailByte(MB_PLAYERS)) + " players");
       }
+      runFrame(frames);
+      if (faulted(error)) return false;
     }
-    if (!ready) return fail(error, "the cartridge never reached the start of its round");
-    if (mailByte(MB_PLAYERS) != uint32_t(players))
-      return fail(error, "the cartridge starts a round for " + std::to_string(mailByte(MB_PLAYERS)) + " players");
-    if (emu::emuCaptureState(image.data(), image.size()) != image.size())
-      return fail(error, "the machine state could not be captured");
-    frames = m.frames();
+    return fail(error, "the cartridge never reached the start of its round");
+  }();
+  if (!ok) {
+    emu::emuStop();
+    return false;
   }
+  if (framesOut) *framesOut = frames;
+  return true;
+}
+
+bool startstateMake(const std::vector<uint8_t>& rom, int players, StartState& out, std::string& error) {
+  uint32_t frames = 0;
+  if (!startstateRunToRound(rom, players, &frames, error)) return false;
+  std::vector<uint8_t> image(emu::STATE_IMAGE_BYTES_TABLE);
+  const size_t n = emu::emuCaptureState(image.data(), image.size());
+  emu::emuStop();
+  if (n != image.size()) return fail(error, "the machine state could not be captured");
   if (!check(rom, image, players, error)) return false;
   out.image = std::move(image);
   out.frames = frames;

@@ -26,8 +26,16 @@ struct StartState {
   uint32_t frames = 0;         // frames run from power-on to the capture
 };
 
-// Makes the image for 1 or 2 players. False with a message in error (nothing in out).
-// Leaves the emulator stopped.
+// Boots rom in the emulator (its buffers live in a static record), presses the title
+// buttons for 1 or 2 players and runs until the mailbox says the round begins with the
+// next frame. True with the machine left running there (the caller stops it with
+// emuStop) and the frames run in *frames; false with a message in error and the machine
+// stopped. rom must outlive the run.
+bool startstateRunToRound(const std::vector<uint8_t>& rom, int players, uint32_t* frames, std::string& error);
+
+// Makes the image for 1 or 2 players: startstateRunToRound, the capture, and the check in
+// a fresh machine. False with a message in error (out untouched). Leaves the emulator
+// stopped.
 bool startstateMake(const std::vector<uint8_t>& rom, int players, StartState& out, std::string& error);
 
 int startstateMain(int argc, const char* const* argv);
