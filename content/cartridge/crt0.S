@@ -56,6 +56,9 @@ _start:
         move.w  #0x4000-1,%d0
 1:      clr.l   (%a0)+
         dbra    %d0,1b
+        | Registers keep whatever they held before a reset; zero them so that everything the
+        | program saves on its stack is the same at every boot.
+        movem.l 0xFF0000,%d0-%d7/%a0-%a6
         lea     _data_load,%a0
         lea     _data_start,%a1
         lea     _data_end,%a2
