@@ -332,7 +332,7 @@ void stageGoToBoss(void) {
   g.camLock = d->end;
   SCROLL_X = (s16)-g.camX;
   SCROLL_Y = scrollYFor(g.camX);
-  placePlayersAt((s16)(d->end + 96));
+  placePlayersAt((s16)(d->end + 48)); /* left of where the stage-1 boss stands */
   if (g.stage == 1) {
     g.bossWoken = 0;
     dormantBossStep();
