@@ -1,7 +1,7 @@
 | Start-up of the demo cartridge: the vector table, the cartridge header, the reset entry
-| (clear work RAM, copy .data, clear .bss, call main), the vertical interrupt, one stub
-| per error vector, and the helpers the compiler calls that libgcc would otherwise give:
-| 32-bit multiply, divide and remainder.
+| (clear work RAM and the registers, copy .data, call main), the vertical interrupt, one
+| stub per error vector, memset, and the helpers the compiler calls that libgcc would
+| otherwise give: 32-bit multiply, divide and remainder.
 |
 | Every error vector stores its number and the stacked PC in the mailbox and halts with
 | interrupts masked, so a test sees the fault word and the machine stays where it failed.
@@ -94,6 +94,66 @@ fault_common:
 1:      move.l  2(%sp),MB_FAULT_PC_L
 2:      stop    #0x2700
         bra.s   2b
+
+| [SECTION] memset
+|
+| void* memset(void* dst, int c, size_t n): from the end down, 48 bytes per MOVEM when dst
+| is even (slot clears at a stage change would otherwise take a good part of a frame),
+| bytes when it is odd. Returns dst in d0 and a0.
+
+        .globl  memset
+memset:
+        movem.l %d2-%d7/%a2-%a6,-(%sp)
+        move.l  48(%sp),%a0             | dst (above the 44 bytes saved and the return address)
+        move.l  52(%sp),%d0             | c
+        move.l  56(%sp),%d1             | n
+        lea     (%a0,%d1.l),%a1         | end
+        move.l  %a0,%d2
+        btst    #0,%d2
+        bne.s   5f
+        moveq   #0,%d2
+        move.b  %d0,%d2
+        move.w  %d2,%d0
+        lsl.w   #8,%d0
+        or.w    %d2,%d0
+        move.w  %d0,%d2
+        swap    %d0
+        move.w  %d2,%d0                 | c in all four bytes
+        btst    #0,%d1
+        beq.s   1f
+        move.b  %d0,-(%a1)              | an odd length: the last byte first, the rest is even
+1:      move.l  %d0,%d2
+        move.l  %d0,%d3
+        move.l  %d0,%d4
+        move.l  %d0,%d5
+        move.l  %d0,%d6
+        move.l  %d0,%d7
+        move.l  %d0,%a2
+        move.l  %d0,%a3
+        move.l  %d0,%a4
+        move.l  %d0,%a5
+        move.l  %d0,%a6
+2:      move.l  %a1,%d1
+        sub.l   %a0,%d1
+        cmp.l   #48,%d1
+        bcs.s   3f
+        movem.l %d0/%d2-%d7/%a2-%a6,-(%a1)
+        bra.s   2b
+3:      subq.l  #4,%d1
+        bcs.s   4f
+        move.l  %d0,-(%a1)
+        bra.s   3b
+4:      addq.l  #4,%d1
+        beq.s   6f
+        move.w  %d0,-(%a1)              | the 2 bytes left
+        bra.s   6f
+5:      cmp.l   %a0,%a1                 | odd dst: byte by byte
+        beq.s   6f
+        move.b  %d0,-(%a1)
+        bra.s   5b
+6:      move.l  %a0,%d0
+        movem.l (%sp)+,%d2-%d7/%a2-%a6
+        rts
 
 | [SECTION] 32-bit multiply and divide
 |

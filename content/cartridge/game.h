@@ -23,7 +23,7 @@
 enum {
   ACT_NONE = 0,
   ACT_FREE,       /* players: under control; enemies: going for their target */
-  ACT_ATTACK,     /* a punch or weapon swing (timer frames left, hit at ATTACK_HIT_AT) */
+  ACT_ATTACK,     /* a punch, a weapon swing or a run (timer: frames left; the blow lands partway) */
   ACT_JUMP,       /* in the air */
   ACT_HURT,       /* staggered */
   ACT_DOWN,       /* knocked down: flying, then lying (timer), then ACT_GETUP */
@@ -37,11 +37,10 @@ enum {
   ACT_EVENT,      /* a beaten boss: the stage-event actor */
   ACT_WAIT,       /* players: respawn delay, continue countdown, or out */
   ACT_WINDUP,     /* enemies: about to strike */
-  ACT_RECOVER,    /* enemies: after a strike */
-  ACT_HOLD        /* enemies: keeping their distance while others fight */
+  ACT_RECOVER     /* enemies: after a strike */
 };
 
-enum { ATK_JAB = 1, ATK_JAB2, ATK_FINISH, ATK_KNIFE, ATK_PIPE, ATK_KICK, ATK_KNEE, ATK_ENEMY, ATK_DASH, ATK_THROWN };
+enum { ATK_JAB = 1, ATK_JAB2, ATK_FINISH, ATK_KNIFE, ATK_PIPE, ATK_DASH };
 
 /* [SECTION] Game state */
 
@@ -64,18 +63,15 @@ typedef struct Game {
   s16 camX;            /* view position; scrollX = -camX */
   s16 camEnd;          /* the stage's last view position */
   s16 camLock;         /* the view may not pass this while a wave lasts */
-  s16 scrollYTarget;
   u8 wave;             /* waves begun */
   u8 waveActive;
   u8 waveSpawned;      /* enemies of the active wave spawned so far */
   u16 waveClock;       /* frames since the active wave began */
-  u8 goShown;
   u8 timerTicks;       /* frames until the timer's next step */
   u16 timeUpLeft;      /* frames until the timer starts over after time up */
-  u8 bossWoken;
-  u8 eventSlot;
-  u8 shakeLeft;
-  u8 heldBC;
+  u8 bossWoken;        /* the stage's boss wave has begun */
+  u8 eventSlot;        /* slot of the stage-event actor */
+  u8 shakeLeft;        /* frames of screen shake left */
 } Game;
 
 extern Game g;

@@ -12,8 +12,7 @@
 Game g;
 volatile u16 vblankCount;
 
-/* Both go four long words at a time when the addresses allow: a stage change clears a few
- * kilobytes of slots, which byte by byte would take a good part of a frame. */
+/* Four long words at a time when the addresses allow (memset is in crt0.S). */
 void* memcpy(void* dst, const void* src, size_t n) {
   u8* d = dst;
   const u8* s = src;
@@ -31,24 +30,6 @@ void* memcpy(void* dst, const void* src, size_t n) {
     s = (const u8*)sl;
   }
   while (n--) *d++ = *s++;
-  return dst;
-}
-
-void* memset(void* dst, int c, size_t n) {
-  u8* d = dst;
-  if (!((uintptr_t)d & 1)) {
-    const u32 v = (u8)c * 0x01010101u;
-    u32* dl = (u32*)d;
-    for (; n >= 16; n -= 16, dl += 4) {
-      dl[0] = v;
-      dl[1] = v;
-      dl[2] = v;
-      dl[3] = v;
-    }
-    for (; n >= 4; n -= 4) *dl++ = v;
-    d = (u8*)dl;
-  }
-  while (n--) *d++ = (u8)c;
   return dst;
 }
 

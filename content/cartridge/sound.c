@@ -16,10 +16,8 @@
 
 /* [SECTION] Chip access */
 
-static void fmDelay(void) {
-  for (volatile u8 i = 0; i < 8; ++i) {
-  }
-}
+/* About 130 68000 cycles: with the next address write, past the chip's busy time. */
+static void fmDelay(void) { __asm__ volatile("moveq #11,%%d0\n1:\tdbra %%d0,1b" ::: "d0"); }
 
 static void fmWrite(u8 part, u8 reg, u8 value) {
   if (part) {

@@ -86,6 +86,7 @@ static const Placement items2[] = {{ITEM_TABLE, 495, 194, 0},  {ITEM_KNIFE, 700,
 static const Placement items3[] = {{ITEM_PIPE, 300, 190, 0}, {ITEM_MONEY, 560, 170, 0}, {ITEM_CHICKEN, 760, 200, 0}};
 
 #define COUNT(a) ((u8)(sizeof(a) / sizeof((a)[0])))
+_Static_assert(COUNT(band1) <= 8 && COUNT(band2) <= 8 && COUNT(band3) <= 8, "band tables fit the slope arrays");
 
 static const StageDef stages[3] = {
     {CART_STAGE1_END, band1, COUNT(band1), waves1, COUNT(waves1), items1, COUNT(items1), 6},
@@ -103,14 +104,30 @@ static const StageDef* def(void) { return &stages[(g.stage >= 1 && g.stage <= 3 
 
 /* [SECTION] Floor band */
 
+/* Slopes of the current stage's band segments in 1/256 per unit of x, taken at the
+ * stage's start so that the many lookups of a frame need no division. */
+#define BAND_POINTS_MAX 8
+static s16 slopeTop[BAND_POINTS_MAX], slopeBottom[BAND_POINTS_MAX];
+
+static void bandPrepare(void) {
+  const StageDef* d = def();
+  for (u8 i = 1; i < d->bandCount && i < BAND_POINTS_MAX; ++i) {
+    const BandPoint* a = &d->band[i - 1];
+    const BandPoint* b = &d->band[i];
+    slopeTop[i] = (s16)(((s32)(b->top - a->top) << 8) / (b->x - a->x));
+    slopeBottom[i] = (s16)(((s32)(b->bottom - a->bottom) << 8) / (b->x - a->x));
+  }
+}
+
 static s16 bandAt(s16 x, u8 bottom) {
   const StageDef* d = def();
   const BandPoint* b = d->band;
   if (x <= b[0].x) return bottom ? b[0].bottom : b[0].top;
   for (u8 i = 1; i < d->bandCount; ++i) {
     if (x <= b[i].x) {
-      const s16 v0 = bottom ? b[i - 1].bottom : b[i - 1].top, v1 = bottom ? b[i].bottom : b[i].top;
-      return (s16)(v0 + (s32)(v1 - v0) * (x - b[i - 1].x) / (b[i].x - b[i - 1].x));
+      const s16 v0 = bottom ? b[i - 1].bottom : b[i - 1].top;
+      const s16 slope = bottom ? slopeBottom[i] : slopeTop[i];
+      return (s16)(v0 + (((s32)slope * (s16)(x - b[i - 1].x)) >> 8));
     }
   }
   return bottom ? b[d->bandCount - 1].bottom : b[d->bandCount - 1].top;
@@ -128,6 +145,7 @@ static s16 scrollYFor(s16 camX) {
 
 void stageBegin(u8 stage) {
   g.stage = stage;
+  bandPrepare();
   g.camX = 0;
   g.camEnd = def()->end;
   g.camLock = 0;
@@ -231,6 +249,8 @@ static void dormantBossStep(void) {
   actorSetAnim(b, ANIM_IDLE);
 }
 
+/* Items come in as the view nears them, one a frame (a jump of the view to the boss would
+ * otherwise bring them all in one frame). */
 static void placementsStep(void) {
   const StageDef* d = def();
   for (u8 i = 0; i < d->itemCount; ++i) {
@@ -241,6 +261,7 @@ static void placementsStep(void) {
     it->contents = p->contents;
     it->spot = (u8)(i + 1);
     placedMask = (u16)(placedMask | (1u << i));
+    return;
   }
 }
 

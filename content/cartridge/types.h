@@ -13,8 +13,8 @@ typedef uint32_t u32;
 typedef int32_t s32;
 
 #if !defined(__cplusplus)
-void* memcpy(void* dst, const void* src, size_t n);
-void* memset(void* dst, int c, size_t n);
+void* memcpy(void* dst, const void* src, size_t n); /* main.c */
+void* memset(void* dst, int c, size_t n);           /* crt0.S */
 #endif
 
 #endif

@@ -197,6 +197,102 @@ TEST_F(CartridgePlay, StageOneBossWaitsDormantBelowItsStandIn) {
   EXPECT_EQ(cart_.single(ZV_SCROLL_X), -CART_STAGE1_END);
 }
 
+// [SECTION] Enemies, the HUD's fields, difficulty, the timer
+
+TEST_F(CartridgePlay, EnemyHealthBarRunsDownAndThePlayerNamesHisFoe) {
+  start(PELLMORA_START_STATE_1P);
+  // One named type-5 enemy with a star right in front of player 1 (the first wave's
+  // enemies are still on their way in).
+  const int32_t px = cart_.obj(0, ZV_OBJ_X);
+  std::set<int> before;
+  for (uint32_t s = 2; s < 8; ++s)
+    if (cart_.obj(s, ZV_OBJ_KIND) != 0) before.insert(int(s));
+  cart_.command(MB_CMD_SPAWN, 5, uint16_t(px + 30), MB_SPAWN_STAR | MB_SPAWN_NAMED);
+  cart_.frame();
+  ASSERT_EQ(cart_.mailWord(MB_DONE), uint32_t(MB_CMD_SPAWN));
+  int e = -1;
+  for (uint32_t s = 2; s < 8; ++s)
+    if (cart_.obj(s, ZV_OBJ_KIND) != 0 && !before.count(int(s)) && cart_.obj(s, ZV_OBJ_TYPE2) == 10) e = int(s);
+  ASSERT_GE(e, 2);
+  const uint32_t slot = uint32_t(e);
+  const int32_t full = cart_.obj(slot, ZV_OBJ_BAR_LENGTH) * 8 + 8;
+  EXPECT_EQ(cart_.obj(slot, ZV_OBJ_HUD_HP), full);
+  EXPECT_EQ(cart_.obj(slot, ZV_OBJ_TYPE2), 10);
+  EXPECT_EQ(cart_.obj(slot, ZV_OBJ_NAME_FIRST), 'D');
+  EXPECT_NE(cart_.obj(slot, ZV_OBJ_LIVES), 0) << "a star";
+  // Punch it until it is beaten; its bar only falls, and the player engages it.
+  int32_t last = full;
+  bool engaged = false;
+  for (uint32_t f = 0; f < 1500 && cart_.obj(slot, ZV_OBJ_KIND) != 0; ++f) {
+    // Close in, and now and then step toward the enemy so that the punches face it.
+    const int32_t dx = cart_.obj(slot, ZV_OBJ_X) - cart_.obj(0, ZV_OBJ_X);
+    const int32_t dg = cart_.obj(slot, ZV_OBJ_GROUND) - cart_.obj(0, ZV_OBJ_GROUND);
+    const bool turn = f % 20 == 0;
+    cart_.hold(PAD1, RIGHT, dx > 28 || (turn && dx > 0));
+    cart_.hold(PAD1, LEFT, dx < -28 || (turn && dx < 0));
+    cart_.hold(PAD1, DOWN, dg > 2);
+    cart_.hold(PAD1, UP, dg < -2);
+    cart_.hold(PAD1, A, f % 12 < 2);
+    zvRamSetHp(cart_.ram(), 0, 104);  // the test's player does not die
+    cart_.frame();
+    const int32_t hud = cart_.obj(slot, ZV_OBJ_HUD_HP);
+    EXPECT_LE(hud, last);
+    last = hud;
+    if (cart_.obj(0, ZV_OBJ_TARGET_A) == int32_t(ZV_SLOT_ADDRESS_HIGH + slot)) engaged = true;
+  }
+  EXPECT_TRUE(engaged);
+  EXPECT_EQ(last, 0);
+  EXPECT_EQ(cart_.obj(slot, ZV_OBJ_KIND), 0) << "beaten and gone";
+  EXPECT_NE(cart_.obj(0, ZV_OBJ_TARGET_A), int32_t(ZV_SLOT_ADDRESS_HIGH + slot)) << "no longer named once it left";
+  EXPECT_GE(zvRamScore(cart_.ram(), 0), 1600) << "a starred type 5 is worth 1600";
+}
+
+// Damage an idle player takes from one type-4 enemy in 600 frames at a difficulty.
+int32_t damageAt(CartRunner& cart, uint8_t difficulty) {
+  cart.command(MB_CMD_SCROLL, 1700);
+  cart.frame();
+  cart.command(MB_CMD_SPAWN, 4, uint16_t(cart.obj(0, ZV_OBJ_X) + 40), 0);
+  cart.frame();
+  int32_t taken = 0;
+  for (uint32_t f = 0; f < 600; ++f) {
+    zvRamSetDifficulty(cart.ram(), difficulty);
+    const int32_t before = cart.obj(0, ZV_OBJ_HP);
+    cart.frame();
+    const int32_t after = cart.obj(0, ZV_OBJ_HP);
+    if (after < before) taken += before - after;
+    zvRamSetHp(cart.ram(), 0, 104);
+  }
+  return taken;
+}
+
+TEST_F(CartridgePlay, TheDifficultyByteScalesTheEnemies) {
+  start(PELLMORA_START_STATE_1P);
+  const int32_t base = damageAt(cart_, 4);
+  CartRunner& cart = cart_;
+  ASSERT_TRUE(cart.loadState(readOrEmpty(PELLMORA_START_STATE_1P)));
+  cart.frame();
+  const int32_t hard = damageAt(cart, 8);
+  EXPECT_GT(base, 0);
+  // Twice the damage per hit (and no longer waits between strikes).
+  EXPECT_GE(hard, 2 * base);
+}
+
+TEST_F(CartridgePlay, TimeUpCostsALifeAndTheTimerStartsOver) {
+  start(PELLMORA_START_STATE_1P);
+  cart_.command(MB_CMD_TIMER, 0x01);
+  cart_.frame();
+  ASSERT_EQ(cart_.single(ZV_TIMER), 0x01);
+  uint32_t f = 0;
+  for (; f < 2 * kFps && cart_.single(ZV_TIMER) != 0; ++f) cart_.frame();
+  ASSERT_EQ(cart_.single(ZV_TIMER), 0);
+  EXPECT_NE(cart_.single(ZV_TIME_UP), 0);
+  EXPECT_EQ(cart_.obj(0, ZV_OBJ_HP), 0);
+  for (f = 0; f < 4 * kFps && cart_.single(ZV_TIME_UP) != 0; ++f) cart_.frame();
+  EXPECT_EQ(cart_.single(ZV_TIME_UP), 0);
+  EXPECT_EQ(cart_.single(ZV_TIMER), 0x99);
+  EXPECT_EQ(cart_.obj(0, ZV_OBJ_LIVES), 1);
+}
+
 // [SECTION] Lives, game over
 
 TEST_F(CartridgePlay, AnIdleGameEndsWithinAMinute) {
