@@ -4,9 +4,9 @@
  * leaves what was inside; a hit table shakes for a few frames (kind 2, frame 1: what the
  * HD layer's ashtray on it stands on), then slides away, so the ashtray falls.
  *
- * Pick-ups use slots 0-5, the ones the HD layer draws; furniture takes the highest free
- * slot, since the HD layer draws its own prop in its place until the item moves. Slot 6
- * keeps its bytes 0x40-0x41 for the GO counter. */
+ * Pick-ups use slots 0-5, the ones the HD layer draws; standing furniture takes the highest
+ * free slot, since the HD layer draws its own prop in its place, and moves to a drawn slot
+ * when it is hit. Slot 6 keeps its bytes 0x40-0x41 for the GO counter. */
 #include "game.h"
 
 #define THROW_SPEED 1280  /* 5 pixels per frame */
@@ -20,6 +20,21 @@ static u8 itemType(const ZvItem* it) { return (u8)(it->type2 >> 1); }
 static void itemReset(ZvItem* it) {
   memset(it, 0, offsetof(ZvItem, _reserved40));
   memset(it->_pad42, 0, sizeof(ZvItem) - offsetof(ZvItem, _pad42));
+}
+
+/* Moves a record to a slot the HD layer draws (0-5) if one is free; returns where it is.
+ * The GO counter's bytes stay in their slot. */
+static ZvItem* itemToDrawnSlot(ZvItem* it) {
+  if (it - ITEMS < 6) return it;
+  for (u8 m = 0; m < 6; ++m) {
+    ZvItem* to = &ITEMS[m];
+    if (to->kind != ITEM_KIND_NONE) continue;
+    memcpy(to, it, offsetof(ZvItem, _reserved40));
+    memcpy(to->_pad42, it->_pad42, sizeof(ZvItem) - offsetof(ZvItem, _pad42));
+    itemReset(it);
+    return to;
+  }
+  return it;
 }
 
 void itemsClear(void) {
@@ -181,6 +196,8 @@ void itemsHitFurniture(ZvObject* attacker, s16 minDx, s16 maxDx) {
     const s16 away = attacker->facing ? 512 : -512;
     if (actorSlot(attacker) < 2) scoreAdd(attacker, 1);
     soundEffect(SFX_BREAK);
+    /* From here on the HD layer draws the item itself, not its prop. */
+    it = itemToDrawnSlot(it);
     if (itemType(it) == ITEM_TABLE) {
       it->frame = 1;
       it->wobble = 8;

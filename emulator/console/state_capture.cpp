@@ -293,7 +293,8 @@ void captureCart(StateWriter& w) {
 
 size_t emuCaptureState(uint8_t* out, size_t size) {
   if (!out || size < STATE_IMAGE_BYTES_TABLE || !emuIsRunning()) return 0;
-  if (soundConsoleMode && soundInstalledFmCore() != FM_CORE_YM2612_TABLE) return 0;
+  // Only the console mode with the YM2612 table core has the layout written here.
+  if (!soundConsoleMode || soundInstalledFmCore() != FM_CORE_YM2612_TABLE) return 0;
   std::memset(out, 0, STATE_IMAGE_BYTES_TABLE);
   StateWriter w{out};
   std::memcpy(out + STATE_WORK_RAM, workRam, sizeof(workRam));

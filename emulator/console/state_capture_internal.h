@@ -19,7 +19,8 @@ namespace emu {
 
 // Writes the machine's state into out. Returns the bytes written (STATE_IMAGE_BYTES_TABLE),
 // or 0 with out untouched when out is null, size is shorter than that, the machine is not
-// running (emuIsRunning), or it runs an FM core whose layout is not the table core's.
+// running (emuIsRunning), or its sound is not the console's YM2612 table core (the only
+// layout written here).
 size_t emuCaptureState(uint8_t* out, size_t size);
 
 } // namespace emu

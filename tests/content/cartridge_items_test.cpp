@@ -59,9 +59,9 @@ class CartridgeItems : public ::testing::Test {
 };
 
 TEST_F(CartridgeItems, BinsStandUntouchedUntilHitThenLeaveTheirContents) {
-  const int bin = findItem(ZV_ITEM_TYPE_BIN, 356);
+  int bin = findItem(ZV_ITEM_TYPE_BIN, 356);
   ASSERT_GE(bin, 0);
-  const uint32_t m = uint32_t(bin);
+  uint32_t m = uint32_t(bin);
   // At the HD prop's spot (356, 152), kind 2 and frame 0 while nobody touches it.
   EXPECT_EQ(cart_.item(m, ZV_ITEM_X), 356);
   EXPECT_EQ(cart_.item(m, ZV_ITEM_Y), 152);
@@ -72,14 +72,19 @@ TEST_F(CartridgeItems, BinsStandUntouchedUntilHitThenLeaveTheirContents) {
   face(true);
   bool hit = false;
   for (uint32_t i = 0; i < 20 && !hit; ++i) {
-    EXPECT_EQ(cart_.item(m, ZV_ITEM_KIND), 2);
     cart_.tap(PAD1, A);
-    cart_.frames(10);
+    cart_.frames(2);
+    // A hit bin moves to a slot the HD layer draws (0-5).
+    bin = findItem(ZV_ITEM_TYPE_BIN, 356);
+    ASSERT_GE(bin, 0);
+    m = uint32_t(bin);
     hit = cart_.item(m, ZV_ITEM_KIND) != 2;
   }
   ASSERT_TRUE(hit);
+  EXPECT_LT(m, 6u);
   // The HD prop hands over while the item is still within 10 of its spot.
   EXPECT_EQ(cart_.item(m, ZV_ITEM_KIND), 4);
+  EXPECT_LT(std::abs(cart_.item(m, ZV_ITEM_X) - 356), 10);
   EXPECT_GE(cart_.item(m, ZV_ITEM_FRAME), 1);
   EXPECT_GE(findItem(ZV_ITEM_TYPE_APPLE, -1), 0) << "the bin held an apple";
   cart_.frames(60);
@@ -121,7 +126,7 @@ TEST_F(CartridgeItems, TablesShakeOnKindTwoFrameOneThenSlideAway) {
   viewAt(450);
   const int found = findItem(ZV_ITEM_TYPE_TABLE, 495);
   ASSERT_GE(found, 0);
-  const uint32_t m = uint32_t(found);
+  uint32_t m = uint32_t(found);
   EXPECT_EQ(cart_.item(m, ZV_ITEM_Y), 194);
   EXPECT_EQ(cart_.item(m, ZV_ITEM_KIND), 2);
   EXPECT_EQ(cart_.item(m, ZV_ITEM_FRAME), 0);
@@ -135,6 +140,9 @@ TEST_F(CartridgeItems, TablesShakeOnKindTwoFrameOneThenSlideAway) {
     if (i % 12 == 0) cart_.hold(PAD1, A, true);
     if (i % 12 == 2) cart_.hold(PAD1, A, false);
     cart_.frame();
+    const int now = findItem(ZV_ITEM_TYPE_TABLE, 495);
+    if (now < 0) break;
+    m = uint32_t(now);
     const bool standsOn = cart_.item(m, ZV_ITEM_TYPE2) == 90 && std::abs(cart_.item(m, ZV_ITEM_X) - 526) < 50 &&
                           cart_.item(m, ZV_ITEM_FRAME) == 1 && cart_.item(m, ZV_ITEM_KIND_LOW) == 2;
     if (standsOn) ++supported;
