@@ -8,6 +8,7 @@
 
 #include "emulator/console/emu.h"
 #include "emulator/console/machine.h"
+#include "emulator/console/state_capture_internal.h"
 #include "emulator/console/sound/sound.h"
 #include "emulator/console/video/vdp.h"
 #include "emulator/console/video/vdp_render.h"
@@ -29,7 +30,7 @@ struct PadEvent {
 };
 
 struct Options {
-  std::string rom, state, input, ram, vram, cram, png, wav;
+  std::string rom, state, input, ram, vram, cram, png, wav, saveState;
   uint32_t frames = 1;
 };
 
@@ -79,7 +80,7 @@ bool parseNumber(std::string_view text, uint32_t max, uint32_t& out) {
 
 bool parseArgs(int argc, const char* const* argv, Options& o) {
   if (argc < 2) return fail("usage: emurun ROM [--state FILE] [--frames N] [--input SCRIPT] [--ram FILE] "
-                            "[--vram FILE] [--cram FILE] [--png FILE] [--wav FILE]");
+                            "[--vram FILE] [--cram FILE] [--png FILE] [--wav FILE] [--save-state FILE]");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--", 0) != 0) {
@@ -99,6 +100,7 @@ bool parseArgs(int argc, const char* const* argv, Options& o) {
     else if (a == "--cram") o.cram = v;
     else if (a == "--png") o.png = v;
     else if (a == "--wav") o.wav = v;
+    else if (a == "--save-state") o.saveState = v;
     else return fail("unknown option " + a);
   }
   if (o.rom.empty()) return fail("no ROM given");
@@ -219,6 +221,11 @@ bool run(const Options& o) {
   if (!o.wav.empty()) {
     const std::vector<uint8_t> wav = toolsupport::toolWavImage(sound, uint32_t(emu::AUDIO_RATE));
     if (!toolsupport::toolWriteFile(o.wav, wav.data(), wav.size(), error)) return fail(error);
+  }
+  if (!o.saveState.empty()) {
+    std::vector<uint8_t> image(emu::STATE_IMAGE_BYTES_TABLE);
+    if (emu::emuCaptureState(image.data(), image.size()) != image.size()) return fail("the machine state could not be captured");
+    if (!toolsupport::toolWriteFile(o.saveState, image.data(), image.size(), error)) return fail(error);
   }
   emu::emuStop();
 

@@ -1,12 +1,13 @@
 // emurun: headless runner of the emulated console.
 //
 //   emurun ROM [--state FILE] [--frames N] [--input SCRIPT] [--ram FILE] [--vram FILE]
-//              [--cram FILE] [--png FILE] [--wav FILE]
+//              [--cram FILE] [--png FILE] [--wav FILE] [--save-state FILE]
 //
 // The input script has one press or release per line: FRAME PAD BUTTON press|release
 // (buttons up down left right start a b c; '#' starts a comment; numbers as
-// toolsupport/tool_number.h reads them). Dumps are in emulated byte order. Prints one
-// summary line; returns 0, or 1 with a message on stderr.
+// toolsupport/tool_number.h reads them). Dumps are in emulated byte order. --save-state
+// writes the machine-state image after the last frame (the layout --state reads). Prints
+// one summary line; returns 0, or 1 with a message on stderr.
 #pragma once
 
 #include <cstddef>
