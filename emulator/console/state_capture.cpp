@@ -204,7 +204,7 @@ constexpr uint32_t kPsgMaxHalfPeriod = 1024 * PSG_CLOCKS_PER_STEP;
 constexpr int32_t kPsgLevelLimit = 1 << 24;
 
 void capturePsg(StateWriter& w) {
-  w.u32(psg.clocks > SOUND_FRAME_CLOCKS_PAL ? SOUND_FRAME_CLOCKS_PAL : psg.clocks);
+  w.u32(psg.clocks > EMU_FRAME_CLOCKS_PAL ? EMU_FRAME_CLOCKS_PAL : psg.clocks);
   w.u32(psg.latch & 7);
   w.u32(psg.noise);
   uint32_t regs[8];
@@ -233,7 +233,7 @@ void captureSound(StateWriter& w) {
   captureYm2612(w);
   capturePsg(w);
   const int32_t clock = fmClock < 0 ? 0 : fmClock;
-  w.u32(uint32_t(clock) > SOUND_FRAME_CLOCKS_PAL ? SOUND_FRAME_CLOCKS_PAL : uint32_t(clock));
+  w.u32(uint32_t(clock) > EMU_FRAME_CLOCKS_PAL ? EMU_FRAME_CLOCKS_PAL : uint32_t(clock));
 }
 
 // [SECTION] Processors and cartridge
