@@ -124,6 +124,25 @@ TEST(PngInflate, OutputMustBeExactlyTheExpectedSize) {
   }
 }
 
+TEST(PngInflate, TooMuchDataNeverWritesPastTheRoom) {
+  // Rooms ending anywhere in the last 300 bytes of each kind of data, which random bytes
+  // follow so that the input is far from its end (the unchecked fast path runs): long
+  // matches, short-period copies and literals meet the end of the room at every offset.
+  // Bytes past the room must stay as they were.
+  for (const DataKind& kind : kKinds) {
+    std::vector<uint8_t> plain = kind.make(3000, 3);
+    const std::vector<uint8_t> tail = randomBytes(400, 4);
+    plain.insert(plain.end(), tail.begin(), tail.end());
+    const std::vector<uint8_t> z = zlibCompress(plain, 9);
+    for (size_t shortBy = 0; shortBy < 300; ++shortBy) {
+      const size_t room = 3000 - shortBy;
+      std::vector<uint8_t> out(room + 64, 0xA5);
+      ASSERT_EQ(pngInflateZlib(out.data(), room, z.data(), z.size()), PNG_ERROR_DATA_LONG) << kind.name << " " << shortBy;
+      for (size_t i = room; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << kind.name << " " << shortBy << " byte " << i;
+    }
+  }
+}
+
 // [SECTION] Hand-made streams
 
 // Canonical codes of the given lengths (the DEFLATE rule).
