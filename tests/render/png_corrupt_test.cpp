@@ -289,7 +289,7 @@ TEST_P(PngCorrupt, GivesItsCodeAndNoImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngCorrupt, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CorruptCase>& row) { return std::string(row.param.name); });
 
 TEST(PngCorruptKinds, EveryDamagedSignatureByte) {
   const std::vector<uint8_t> good = goodGrey();

@@ -82,7 +82,7 @@ TEST_P(PngDecodeFilter, ForcedOnEveryPixelSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, PngDecodeFilter, testing::ValuesIn(kFilters),
-                         [](const testing::TestParamInfo<FilterRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FilterRow>& row) { return std::string(row.param.name); });
 
 struct ZlibRow {
   const char* name;
@@ -113,7 +113,7 @@ TEST_P(PngDecodeZlib, EveryLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strategies, PngDecodeZlib, testing::ValuesIn(kStrategies),
-                         [](const testing::TestParamInfo<ZlibRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ZlibRow>& row) { return std::string(row.param.name); });
 
 TEST(PngDecodeSuite, EveryZlibWindowSize) {
   for (int bits = 9; bits <= 15; ++bits) {
@@ -181,7 +181,7 @@ TEST_P(PngDecodeLayout, IdatSplit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PngDecodeLayout, testing::ValuesIn(kLayouts),
-                         [](const testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
 
 struct TransparencyRow {
   const char* name;
@@ -234,7 +234,7 @@ TEST_P(PngDecodeTransparency, AlphaFromTrns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trns, PngDecodeTransparency, testing::ValuesIn(kTransparency),
-                         [](const testing::TestParamInfo<TransparencyRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TransparencyRow>& row) { return std::string(row.param.name); });
 
 TEST(PngDecodeSuite, PaletteAlphaStopsAtTheTrnsLength) {
   // Four palette entries, tRNS for the first three: index 3 stays opaque.
@@ -310,7 +310,7 @@ TEST_P(PngDecodeExtra, SkippedChunksLeaveThePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, PngDecodeExtra, testing::ValuesIn(kExtras),
-                         [](const testing::TestParamInfo<ExtraRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ExtraRow>& row) { return std::string(row.param.name); });
 
 // Offset of the CRC of the chunk of `type` (the first one).
 size_t crcOffset(const std::vector<uint8_t>& file, const char* type) {

@@ -614,7 +614,7 @@ TEST_P(PngInflateStream, GivesItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PngInflateStream, testing::ValuesIn(kStreams),
-                         [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StreamCase>& row) { return std::string(row.param.name); });
 
 TEST(PngInflate, HandMadeBlocksInSequence) {
   // Stored, fixed and dynamic blocks, the last one with a single one-bit distance code
@@ -707,6 +707,6 @@ TEST_P(PngInflateHeader, GivesItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, PngInflateHeader, testing::ValuesIn(kHeaders),
-                         [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<HeaderCase>& row) { return std::string(row.param.name); });
 
 } // namespace
