@@ -277,7 +277,10 @@ int32_t decodeHuffmanBlock(Inflater& z, const uint32_t* lit, const uint32_t* dis
           *z.out++ = static_cast<uint8_t>(entryValue(e));
           continue;
         }
-        refillFast(z); // still eight bytes: consumption never advanced z.in
+        // The first refill may have left fewer than eight bytes: then the slow path
+        // takes this symbol again, with its checks.
+        if (z.inEnd - z.in < 8) continue;
+        refillFast(z); // e stays valid: a refill only adds bits above the ones it used
       }
       if (kind == KIND_BASE) {
         consume(z, entryBits(e));

@@ -3,6 +3,7 @@
 // error the inflater reports.
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -77,7 +78,8 @@ const StrategyRow kStrategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"filtered",
                                    {"huffman-only", Z_HUFFMAN_ONLY}, {"rle", Z_RLE}, {"fixed", Z_FIXED}};
 
 int32_t inflateInto(std::vector<uint8_t>& out, const std::vector<uint8_t>& z) {
-  return pngInflateZlib(out.data(), out.size(), z.data(), z.size());
+  const GuardedInput in(z);
+  return pngInflateZlib(out.data(), out.size(), in.data(), in.size());
 }
 
 TEST(PngInflate, ZlibRoundTripsEveryLevelAndStrategy) {
@@ -139,6 +141,30 @@ TEST(PngInflate, TooMuchDataNeverWritesPastTheRoom) {
       std::vector<uint8_t> out(room + 64, 0xA5);
       ASSERT_EQ(pngInflateZlib(out.data(), room, z.data(), z.size()), PNG_ERROR_DATA_LONG) << kind.name << " " << shortBy;
       for (size_t i = room; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << kind.name << " " << shortBy << " byte " << i;
+    }
+  }
+}
+
+TEST(PngInflate, InputEndsWithRoomToSpare) {
+  // The output has room left when the input runs out (every path of the decode loop meets
+  // the end of the input); nothing past the input may be read.
+  for (const DataKind& kind : kKinds) {
+    for (size_t n : {size_t(100), size_t(5000), size_t(70000)}) {
+      const std::vector<uint8_t> plain = kind.make(n, 21);
+      for (int level : {0, 1, 6, 9}) {
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_HUFFMAN_ONLY, Z_FIXED}) {
+          std::vector<uint8_t> z = zlibCompress(plain, level, strategy);
+          z.resize(z.size() - 4); // without the Adler-32, the stream ends at the input's end
+          std::vector<uint8_t> out(n + 2000);
+          EXPECT_EQ(inflateInto(out, z), PNG_ERROR_DATA_SHORT) << kind.name << " " << n << " level " << level;
+          // Cut short as well: the stream itself runs out.
+          for (size_t cut : {size_t(1), size_t(2), size_t(5), size_t(9)}) {
+            if (cut >= z.size()) continue;
+            const std::vector<uint8_t> shorter(z.begin(), z.end() - static_cast<long>(cut));
+            EXPECT_NE(inflateInto(out, shorter), PNG_OK) << kind.name << " " << n << " level " << level << " cut " << cut;
+          }
+        }
+      }
     }
   }
 }
@@ -604,13 +630,15 @@ TEST_P(PngInflateStream, GivesItsCode) {
   const StreamCase& c = GetParam();
   const std::vector<uint8_t> stream = c.stream();
   std::vector<uint8_t> out(c.outSize + 1, 0xEE);
-  EXPECT_EQ(pngInflateRaw(out.data(), c.outSize, stream.data(), stream.size()), c.expected);
+  const GuardedInput raw(stream);
+  EXPECT_EQ(pngInflateRaw(out.data(), c.outSize, raw.data(), raw.size()), c.expected);
   EXPECT_EQ(out[c.outSize], 0xEE) << "wrote past the output";
   // The same stream behind a zlib header gives the same code (no Adler-32 after it: the
   // past-the-end cases must stay at the end).
   std::vector<uint8_t> z = {0x78, 0x9C};
   z.insert(z.end(), stream.begin(), stream.end());
-  EXPECT_EQ(pngInflateZlib(out.data(), c.outSize, z.data(), z.size()), c.expected);
+  const GuardedInput wrapped(z);
+  EXPECT_EQ(pngInflateZlib(out.data(), c.outSize, wrapped.data(), wrapped.size()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PngInflateStream, testing::ValuesIn(kStreams),

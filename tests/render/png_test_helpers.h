@@ -1,10 +1,14 @@
-// Shared pieces of the PNG decoder tests: memory up around every test, a decode into
-// plain vectors, and a comparison that names the first differing pixel.
+// Shared pieces of the PNG decoder tests: memory up around every test, input buffers with
+// a fault page after them, a decode into plain vectors, and a comparison that names the
+// first differing pixel.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,36 @@
 
 namespace pngtest {
 
+// The input placed so that its last byte is the last readable one: an inaccessible page
+// follows, so any read past the input faults, in every build.
+class GuardedInput {
+public:
+  explicit GuardedInput(const std::vector<uint8_t>& bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    m_dataPages = (bytes.size() + page - 1) / page * page + page;
+    m_size = m_dataPages + page;
+    void* block = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return;
+    m_base = static_cast<uint8_t*>(block);
+    mprotect(m_base + m_dataPages, page, PROT_NONE);
+    m_data = m_base + m_dataPages - bytes.size();
+    if (!bytes.empty()) std::memcpy(m_data, bytes.data(), bytes.size());
+    m_bytes = bytes.size();
+  }
+  ~GuardedInput() {
+    if (m_base) munmap(m_base, m_size);
+  }
+  GuardedInput(const GuardedInput&) = delete;
+  GuardedInput& operator=(const GuardedInput&) = delete;
+  const uint8_t* data() const { return m_data; }
+  size_t size() const { return m_bytes; }
+
+private:
+  uint8_t* m_base = nullptr;
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0, m_dataPages = 0, m_bytes = 0;
+};
+
 struct Decoded {
   int32_t code = -1;
   uint32_t width = 0;
@@ -22,10 +56,12 @@ struct Decoded {
   bool holderEmpty = true; // the pixel holder had no block after the call
 };
 
+// Decodes from a guarded copy of the file, so a read past its end faults.
 inline Decoded decodeOurs(const std::vector<uint8_t>& file) {
   Decoded d;
   ClPngPixels pixels;
-  d.code = pngDecode(&pixels, &d.width, &d.height, file.data(), file.size());
+  const GuardedInput in(file);
+  d.code = pngDecode(&pixels, &d.width, &d.height, in.data(), in.size());
   d.holderEmpty = pixels.empty() && pixels.data() == nullptr;
   if (!pixels.empty()) d.rgba.assign(pixels.data(), pixels.data() + pixels.size());
   return d;
