@@ -9,6 +9,8 @@
 
 #include "render/png_decoder_internal.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -222,11 +224,59 @@ inline uint8_t paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// Average and Paeth for 3- and 4-byte pixels, one pixel per step in 16-bit SSE2 lanes
+// (the left neighbour makes each pixel depend on the one before, so pixels cannot run in
+// parallel, but their channels can). Needs a row above; x86-64 always has SSE2.
+template <uint32_t B>
+void unfilterPixelsSse2(uint8_t* cur, const uint8_t* prev, size_t n, uint32_t type) {
+  static_assert(B == 3 || B == 4, "3- or 4-byte pixels");
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowByte = _mm_set1_epi16(0xFF);
+  auto load = [&](const uint8_t* p) {
+    int32_t v = 0;
+    std::memcpy(&v, p, B);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+  };
+  __m128i a = zero; // left, 16-bit lanes
+  __m128i c = zero; // upper left
+  for (size_t i = 0; i + B <= n; i += B) {
+    const __m128i b = load(prev + i);
+    const __m128i x = load(cur + i);
+    __m128i pred;
+    if (type == 3) {
+      pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    } else {
+      // pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|; a wins ties, then b.
+      const __m128i bc = _mm_sub_epi16(b, c);
+      const __m128i ac = _mm_sub_epi16(a, c);
+      const __m128i sum = _mm_add_epi16(bc, ac);
+      const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+      const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+      const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+      const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+      const __m128i takeA = _mm_cmpeq_epi16(pa, least);
+      const __m128i takeB = _mm_cmpeq_epi16(pb, least);
+      const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
+      pred = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+    }
+    a = _mm_and_si128(_mm_add_epi16(x, pred), lowByte);
+    c = b;
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(a, zero));
+    std::memcpy(cur + i, &out, B);
+  }
+}
+
 // Unfilters one row of n bytes in place; prev is the unfiltered row above, or null for
 // the first row of a pass (a row of zeros). B is the filter unit (bytes per pixel, at
 // least 1).
 template <uint32_t B>
 void unfilterRow(uint8_t* cur, const uint8_t* prev, size_t n, uint32_t type) {
+  if constexpr (B == 3 || B == 4) {
+    if (prev && (type == 3 || type == 4)) {
+      unfilterPixelsSse2<B>(cur, prev, n, type);
+      return;
+    }
+  }
   switch (type) {
   case 1:
     for (size_t i = B; i < n; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - B]);

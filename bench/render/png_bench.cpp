@@ -58,12 +58,11 @@ void BM_PngDecodeStb(benchmark::State& state) {
   const pngtest::PngImage& image = benchImage(state.range(0) != 0);
   for (auto _ : state) {
     int w = 0, h = 0;
-    const std::vector<uint8_t> pixels = pngtest::stbDecode(image.file, &w, &h);
-    if (pixels.size() != image.rgba.size()) {
+    if (!pngtest::stbDecodeAndFree(image.file.data(), image.file.size(), &w, &h) ||
+        size_t(w) * size_t(h) * 4 != image.rgba.size()) {
       state.SkipWithError("decode failed");
       break;
     }
-    benchmark::DoNotOptimize(pixels.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.rgba.size()));
 }

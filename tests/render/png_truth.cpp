@@ -23,4 +23,11 @@ std::vector<uint8_t> stbDecode(const std::vector<uint8_t>& file, int* width, int
   return out;
 }
 
+bool stbDecodeAndFree(const uint8_t* data, size_t size, int* width, int* height) {
+  int n = 0;
+  stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), width, height, &n, 4);
+  stbi_image_free(pixels);
+  return pixels != nullptr;
+}
+
 } // namespace pngtest

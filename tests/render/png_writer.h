@@ -98,5 +98,7 @@ private:
 
 // stb_image's decode of a PNG file into RGBA (empty when it refuses the file).
 std::vector<uint8_t> stbDecode(const std::vector<uint8_t>& file, int* width, int* height);
+// The same without keeping the pixels (the benchmark's stb_image side).
+bool stbDecodeAndFree(const uint8_t* data, size_t size, int* width, int* height);
 
 } // namespace pngtest
