@@ -9,7 +9,7 @@
 
 #include "render/png_decoder_internal.h"
 
-#include <emmintrin.h>
+#include <emmintrin.h> // SSE2, part of every x86-64
 
 #include <atomic>
 #include <cstdlib>

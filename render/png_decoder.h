@@ -10,7 +10,9 @@
 //    compressed data must inflate to exactly the bytes the scanlines need (summed over
 //    the passes of an interlaced image): less or more is an error.
 //  - Pure function of its inputs; any thread may call it. Working memory and the result
-//    come from heap 4 (memory must be up), and nothing is allocated per pixel.
+//    come from heap 4 (before memory is up every decode gives PNG_ERROR_NO_MEMORY);
+//    nothing is allocated per pixel. A single IDAT chunk is inflated where it lies;
+//    several are first joined in one block.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,8 @@
 constexpr uint32_t PNG_MAX_SIDE = 16384;
 constexpr uint64_t PNG_MAX_PIXEL_BYTES = uint64_t(256) << 20;
 
-// Result codes (0 success). The first group keeps the numbering the rest of the engine was
-// written against; the inflater's and the new checks' numbers are only ever tested for != 0.
+// Result codes (0 success). Callers only test for != 0; the numbers stay fixed because
+// pngdecode prints them and tests pin them.
 constexpr int32_t PNG_OK = 0;
 // File and chunk layout.
 constexpr int32_t PNG_ERROR_FILE_SHORT = 27;           // fewer than 29 bytes
@@ -66,7 +68,7 @@ constexpr int32_t PNG_ERROR_CODE_LENGTH_SYMBOL = 16;   // a code-length symbol o
 constexpr int32_t PNG_ERROR_TREE_HEADER_PAST_END = 49; // counts or code-length code lengths
 constexpr int32_t PNG_ERROR_TREE_LENGTHS_PAST_END = 50; // literal/length and distance lengths
 constexpr int32_t PNG_ERROR_CODE_SET = 64;             // lengths over-subscribed, or no end code
-// Checks added for untrusted files.
+// Sizes, memory, exact data and reserved symbols.
 constexpr int32_t PNG_ERROR_ZERO_SIZE = 80;            // width or height 0
 constexpr int32_t PNG_ERROR_TOO_LARGE = 81;            // a side or the pixel bytes over the caps
 constexpr int32_t PNG_ERROR_NO_MEMORY = 82;            // heap 4 refused a block

@@ -154,7 +154,7 @@ TEST(PngInflate, InputEndsWithRoomToSpare) {
       for (int level : {0, 1, 6, 9}) {
         for (int strategy : {Z_DEFAULT_STRATEGY, Z_HUFFMAN_ONLY, Z_FIXED}) {
           std::vector<uint8_t> z = zlibCompress(plain, level, strategy);
-          z.resize(z.size() - 4); // without the Adler-32, the stream ends at the input's end
+          z.erase(z.end() - 4, z.end()); // without the Adler-32, the stream ends at the input's end
           std::vector<uint8_t> out(n + 2000);
           EXPECT_EQ(inflateInto(out, z), PNG_ERROR_DATA_SHORT) << kind.name << " " << n << " level " << level;
           // Cut short as well: the stream itself runs out.
