@@ -219,7 +219,8 @@ TEST_F(StreamTest, HostLockOrderRunsTenThousandBlocksWithoutDeadlock) {
   while (blocks.load() < 10000) {
     for (int i = 0; i < 4; ++i, ++toggles) {
       std::lock_guard<std::mutex> hold(hostLock);
-      EXPECT_EQ(audioChannelSetPaused(channel, toggles & 1), 0);
+      // Each group of four ends unpaused, so every block reads from the stream.
+      EXPECT_EQ(audioChannelSetPaused(channel, (toggles & 1) ^ 1), 0);
       EXPECT_EQ(audioChannelSetVolume(channel, (toggles % 10) * 0.1f), 0);
     }
     // A few commands per block, so the bounded queue never fills.
@@ -230,6 +231,9 @@ TEST_F(StreamTest, HostLockOrderRunsTenThousandBlocksWithoutDeadlock) {
     std::lock_guard<std::mutex> hold(hostLock);
     audioChannelSetPaused(channel, 0);
   }
+  // The unpause applies at the next block boundary: let the stream read once more.
+  const int32_t callsBefore = source.calls.load();
+  while (source.calls.load() == callsBefore) std::this_thread::yield();
   ASSERT_EQ(audioStreamRelease(stream), AUDIO_OK);
   const int32_t callsAtRelease = source.calls.load();
   const int64_t blocksAtRelease = blocks.load();
