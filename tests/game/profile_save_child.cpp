@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
     profileRequestSave();
     waitForSave();
     std::printf("state %d\n", static_cast<int>(profileSaveState.load()));
+    profileFreeSaveBuffers();
+    profileFree();
+    threadsShutdown();
+    fileLockRelease();
+    memShutDown();
     return 0;
   }
   if (mode != "loop") return 2;
