@@ -116,8 +116,8 @@ void BM_HostFrames(benchmark::State& state) {
     emuHostUpdateSound();
     emuHostPcmRead(nullptr, read.data(), uint32_t(emuHostState().sampleCount) * 4);
   }
-  state.SetItemsProcessed(state.iterations());
   report(state, newsBefore, chunksBefore);
+  state.SetItemsProcessed(state.iterations()); // a counter too: after the count
   emuHostShutdown();
   emuHostInit();
 }

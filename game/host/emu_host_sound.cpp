@@ -6,7 +6,6 @@
 // empties, emuHostUpdateSound reads the depth. Mixer thread: emuHostReadSamples consumes.
 // All of it under the stream lock; the mixer holds its own lock around the read first.
 
-#include <cmath>
 #include <cstring>
 
 #include "foundation/concurrency/lock.h"

@@ -80,6 +80,7 @@ struct NameCase {
   const char* label;
   std::string name;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class HostRomNames : public HostTest, public testing::WithParamInterface<NameCase> {};
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NameCase{"Empty", ""}, NameCase{"ParentPart", "..\\escape"}, NameCase{"InnerParent", "a/../../escape"},
                     NameCase{"Absolute", "/tmp/escape"}, NameCase{"BackslashRoot", "\\escape"},
                     NameCase{"Drive", "C:escape"}, NameCase{"TooLongForAPath", std::string(760, 'r')}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
 
 TEST_F(HostTest, NullNameIsRefused) { EXPECT_EQ(emuHostStart(nullptr), 0); }
 
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, HostPads,
                                          PadCase{"C", 7, 0x20, 0x00},
                                          // Start is never pressed by the host.
                                          PadCase{"Start", 4, 0x00, 0x00}),
-                         [](const testing::TestParamInfo<PadCase>& info) { return std::string(info.param.button); });
+                         [](const testing::TestParamInfo<PadCase>& row) { return std::string(row.param.button); });
 
 TEST_F(HostTest, StartPressedElsewhereIsReleasedOnlyWhenNotHeld) {
   ASSERT_EQ(emuHostStart("host_tone"), 1);
@@ -353,7 +354,7 @@ TEST_P(HostFocus, LossPausesAndGainResumesUnlessTheFrontEndHolds) {
 INSTANTIATE_TEST_SUITE_P(Holds, HostFocus,
                          testing::Values(FocusCase{"Free", 0, 0, 1, 0}, FocusCase{"PauseMenu", 1, 0, 0, 0},
                                          FocusCase{"ControllerCheck", 0, 1, 1, 1}),
-                         [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<FocusCase>& row) { return std::string(row.param.label); });
 
 TEST_F(HostTest, FocusDoesNothingBeforeAStartOrAfterShutdown) {
   ClAudioManager::pauseForFocusLoss();

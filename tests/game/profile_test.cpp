@@ -165,6 +165,7 @@ struct LoadCase {
   std::vector<uint8_t> (*content)(); // null: no file at all
   int32_t expected;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> recordOfVersion(uint32_t version, size_t size) {
   std::vector<uint8_t> b = goldenStartupRecord();
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OneByteLong", [] { return recordOfVersion(15, 8317); }, PROFILE_LOAD_WRONG_SIZE},
         LoadCase{"VersionInTheWrongByteOrder", [] { return recordOfVersion(0x0F000000u, 8316); },
                  PROFILE_LOAD_WRONG_VERSION}),
-    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ProfileFiles, WholeRecordLoadsAndIsTakenOverByTheMainThread) {
   std::vector<uint8_t> stored = goldenStartupRecord();
