@@ -4,7 +4,8 @@
 //
 // Changes from the historical order, each pinned by a test:
 //  - Task threads are joined at the end of shut-down step 4, before anything they may
-//    use is freed (step 19 then frees only the lists and the lock).
+//    use is freed (step 19 then frees only the lists and the lock). A running profile
+//    save and the snapshot pending behind it are written before that join.
 //  - Step 12 also unloads the string tables, which hold open archive entries, before
 //    step 17 closes the entries.
 
@@ -32,9 +33,11 @@
 #include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "game/profile/profile.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
 #include "platform/crash_report.h"
+#include "platform/fatal.h"
 #include "platform/file.h"
 #include "platform/io.h"
 #include "platform/store/store.h"
@@ -152,6 +155,15 @@ void startValueStacks() {
   // The debug camera's flag stack gets its 0 here once cameras exist.
 }
 
+void startDefaultProfile() {
+  // The live record every reader of the profile uses from now on; the session data keeps
+  // its pointers once it exists.
+  if (!profileCreateDefault()) {
+    platformFatalMessage("The profile record could not be allocated.", "Fatal error");
+    appFatalExit();
+  }
+}
+
 void startCreateSaveFolder() {
   char16_t folder[PATHS_TEXT_CHARS];
   std::memset(folder, 0, sizeof folder);
@@ -191,8 +203,7 @@ constexpr AppStep kStartupSteps[] = {
     {22, "value stacks", startValueStacks},
     // The renderer adds its texture map here.
     {23, "texture map and movie", startTextureMapAndMovie},
-    // Filled by the profile: the default profile record and the session's pointers.
-    {24, "default profile", nullptr},
+    {24, "default profile", startDefaultProfile},
     {25, "create save folder", startCreateSaveFolder},
     // Filled by rumble: its gate from ENABLE_RUMBLE.
     {26, "rumble gate", nullptr},
@@ -211,6 +222,9 @@ static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kSta
 
 void stopSessionAndThreads() {
   // The leaderboard screen and the session data are released here once they exist.
+  // A save that runs, and the snapshot waiting behind it, are written first: the join
+  // below would otherwise only wait for the write in progress.
+  profileSaveWait();
   // Then every task thread is joined: later steps free what they may still use (the
   // profile buffers, the file lock, the heaps).
   threadsJoinAll();
@@ -228,6 +242,10 @@ void stopSettings() {
   // The string tables keep their archive entries open; they go before the entries do.
   locTablesInit();
 }
+
+void stopProfile() { profileFree(); }
+
+void stopProfileBuffers() { profileFreeSaveBuffers(); }
 
 void stopEngineVariables() { engineVarsShutdown(); }
 
@@ -268,16 +286,14 @@ constexpr AppStep kShutdownSteps[] = {
     {3, "mode exit", nullptr},
     {4, "session data and task threads", stopSessionAndThreads},
     {5, "renderer resources and engine state", stopEngineState},
-    // Filled by the profile: freeing the profile record.
-    {6, "profile", nullptr},
+    {6, "profile", stopProfile},
     // Filled by the renderer: flipbooks, targets, atlases, textures and their pools.
     {7, "renderer objects", nullptr},
     // Rumble, canvases, the UI and the fonts add theirs here.
     {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
     // Filled by the cameras.
     {9, "cameras", nullptr},
-    // Filled by the profile: both save buffers.
-    {10, "profile buffers", nullptr},
+    {10, "profile buffers", stopProfileBuffers},
     {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
     // Filled by input and the shaders: input shut-down, shader constants and cache.

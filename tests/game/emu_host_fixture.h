@@ -1,0 +1,171 @@
+// Shared set-up of the emulator host tests: memory with room for the audio engine, the
+// file layer, a test package holding the host test program (tests/roms/m68k/host), the
+// audio manager over a null sink the test pulls, and the host made ready.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emulator/console/emu.h"
+#include "foundation/archive/archive.h"
+#include "foundation/archive/archive_internal.h"
+#include "foundation/archive/archive_writer.h"
+#include "foundation/files/file.h"
+#include "foundation/files/paths.h"
+#include "foundation/memory/heap.h"
+#include "foundation/settings/settings.h"
+#include "foundation/text/name_hash.h"
+#include "game/app/frame.h"
+#include "game/host/emu_host.h"
+#include "game/host/emu_host_internal.h"
+#include "media/audio/audio_manager.h"
+#include "media/audio/audio_manager_internal.h"
+#include "platform/fatal.h"
+#include "tests/support/test_support.h"
+
+namespace hosttest {
+
+class MemoryEnvironment : public testing::Environment {
+public:
+  void SetUp() override { ASSERT_EQ(memStartUp(96u << 20, 40u << 20), 1); }
+  void TearDown() override { memShutDown(); }
+};
+inline testing::Environment* const registered = testing::AddGlobalTestEnvironment(new MemoryEnvironment);
+
+inline void quietFatal(const char*, const char*) {}
+
+inline AudioSinkChoice manualNullSink() {
+  AudioSinkChoice c;
+  c.kind = AUDIO_SINK_NULL;
+  c.pacing = AUDIO_PACE_MANUAL;
+  return c;
+}
+
+inline std::vector<uint8_t> romBytes(const char* file) {
+  return testsupport::readFileBytes(std::string(HOST_TEST_ROM_DIR) + "/" + file);
+}
+
+// The program's results in work RAM (see host_tone.s).
+inline uint16_t ramWord(uint32_t address) {
+  const uint8_t* ram = emu::emuGetWorkRam();
+  uint16_t w;
+  std::memcpy(&w, ram + (address & 0xFFFE), 2);
+  return w;
+}
+inline uint8_t ramByte(uint32_t address) { return emu::emuGetWorkRam()[emu::emuWorkRamByteOffset(address)]; }
+
+constexpr uint32_t kSignature = 0xFF0000;
+constexpr uint32_t kFrames = 0xFF0002;
+constexpr uint32_t kPad0High = 0xFF0004;
+constexpr uint32_t kPad0Low = 0xFF0005;
+constexpr uint32_t kPad4High = 0xFF0006;
+constexpr uint32_t kPad4Low = 0xFF0007;
+
+class HostTest : public testing::Test {
+protected:
+  // withAudio false: the host runs without the audio engine.
+  void SetUp() override { setUpHost(true); }
+
+  void setUpHost(bool withAudio) {
+    dir_ = testsupport::makeScratchDir("emu-host");
+    ASSERT_FALSE(dir_.empty());
+    filePoolInit();
+    ASSERT_EQ(fileLockCreate(), 1);
+    pathsInit();
+    archivePoolInit();
+    archiveEntryPoolInit();
+    archiveMountRequestPoolInit();
+    ASSERT_EQ(settingsInit(), 1);
+    previousFatal_ = platformSetFatalHook(quietFatal);
+    const std::vector<uint8_t> ntsc = romBytes("host_tone.bin");
+    const std::vector<uint8_t> pal = romBytes("host_tone_pal.bin");
+    ASSERT_GT(ntsc.size(), 0x200u) << "host_tone.bin was not built";
+    ASSERT_GT(pal.size(), 0x200u) << "host_tone_pal.bin was not built";
+    mount({item("ROMs\\host_tone.bin", ntsc), item("ROMs\\host_tone_pal.bin", pal)});
+    audioManagerSetSinkChoice(manualNullSink);
+    audioManagerResetFocus();
+    if (withAudio) {
+      ASSERT_EQ(ClAudioManager::initialize(), 1);
+    }
+    emuHostSoundVolume = 1.0f;
+    for (EmuHostPadRow& row : emuHostPadRows) row = EmuHostPadRow{-1, {}};
+    gameplayClock.dt = 1.0f / 60.0f;
+    ASSERT_EQ(emuHostInit(), 1);
+  }
+
+  void TearDown() override {
+    emuHostShutdown();
+    emuHostSetPictureTarget(nullptr);
+    emuHostSetFocusHolds(nullptr, nullptr);
+    ClAudioManager::shutdown();
+    audioManagerSetSinkChoice(nullptr);
+    audioManagerResetFocus();
+    if (mounted_) {
+      archiveUnmountToc(nameHash("AR"));
+      archiveUnloadData(nameHash("AR"));
+    }
+    EXPECT_EQ(archiveEntriesUsed(), 0) << "an entry was left open";
+    platformSetFatalHook(previousFatal_);
+    settingsShutdown();
+    fileLockRelease();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  static ArchiveWriterItem item(const std::string& name, std::vector<uint8_t> content) {
+    ArchiveWriterItem i;
+    i.name = name;
+    i.content = std::move(content);
+    return i;
+  }
+
+  void mount(std::vector<ArchiveWriterItem> items) {
+    ArchiveWriterOutput built;
+    std::string error;
+    ASSERT_TRUE(archiveWriterBuild(items, "", &built, &error)) << error;
+    ASSERT_TRUE(archiveWriterSave(built, dir_ + "/" + ARCHIVE_FILE_STEM, &error)) << error;
+    ASSERT_EQ(archiveMountFolder((dir_ + "/").c_str()), 1);
+    mounted_ = true;
+  }
+
+  // One front-end frame of the host: the emulated frame, then the sound update.
+  static void hostFrame() {
+    emuHostRunFrame();
+    emuHostUpdateSound();
+  }
+
+  std::string dir_;
+  bool mounted_ = false;
+  PlatformFatalHook previousFatal_ = nullptr;
+};
+
+// [SECTION] Sound as numbers
+
+inline double rms(const std::vector<int16_t>& s, size_t from = 0) {
+  double sum = 0.0;
+  size_t n = 0;
+  for (size_t i = from; i < s.size(); ++i, ++n) sum += double(s[i]) * double(s[i]);
+  return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+
+// The left channel's frequency from its crossings of its own mean (the chips' square
+// waves need not be centred on 0): two per period.
+inline double leftFrequency(const std::vector<int16_t>& stereo, double rate) {
+  const size_t frames = stereo.size() / 2;
+  double mean = 0.0;
+  for (size_t i = 0; i < frames; ++i) mean += stereo[2 * i];
+  mean = frames ? mean / double(frames) : 0.0;
+  size_t crossings = 0;
+  for (size_t i = 1; i < frames; ++i) {
+    const bool a = stereo[2 * (i - 1)] >= mean, b = stereo[2 * i] >= mean;
+    if (a != b) ++crossings;
+  }
+  return frames > 1 ? double(crossings) * rate / (2.0 * double(frames - 1)) : 0.0;
+}
+
+} // namespace hosttest
