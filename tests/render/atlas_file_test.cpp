@@ -98,8 +98,8 @@ TEST_P(AtlasCorrupt, IsRefusedWithItsReason) {
 
 const CorruptRow kAtlasRows[] = {
     {"zero size", [](std::vector<uint8_t>& m) { m.clear(); }, "shorter than the atlas header"},
-    {"truncated header", [](std::vector<uint8_t>& m) { m.resize(ATLAS_PAGE_COUNT_AT + 2); }, "shorter than the atlas header"},
-    {"truncated entries", [](std::vector<uint8_t>& m) { m.resize(m.size() - 4); }, "runs past the end"},
+    {"truncated header", [](std::vector<uint8_t>& m) { m.erase(m.begin() + ATLAS_PAGE_COUNT_AT + 2, m.end()); }, "shorter than the atlas header"},
+    {"truncated entries", [](std::vector<uint8_t>& m) { m.erase(m.end() - 4, m.end()); }, "runs past the end"},
     {"entry table past the end", [](std::vector<uint8_t>& m) { put32(m, ATLAS_ENTRY_TABLE_AT, static_cast<uint32_t>(m.size()) - 4); }, "entry table"},
     {"overflowing entry count", [](std::vector<uint8_t>& m) { put32(m, ATLAS_ENTRY_COUNT_AT, 0x7FFFFFFFu); }, "entry table"},
     {"negative entry count", [](std::vector<uint8_t>& m) { put32(m, ATLAS_ENTRY_COUNT_AT, 0xFFFFFFFFu); }, "entry count -1"},

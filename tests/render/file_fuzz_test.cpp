@@ -40,7 +40,7 @@ private:
         for (uint32_t i = 0, n = 1 + below(4); i < n; ++i) m[below(size)] ^= static_cast<uint8_t>(1 + below(255));
         break;
       case 1: // truncation
-        m.resize(below(size));
+        m.erase(m.begin() + below(size), m.end());
         break;
       case 2: { // an offset past the end
         const uint32_t past[] = {size, size + below(64), size - 1 - below(8), 0xFFFFFFFFu - below(64)};

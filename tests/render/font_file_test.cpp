@@ -234,7 +234,7 @@ TEST_P(FontCorrupt, IsRefusedWithItsReason) {
 
 const CorruptRow kFontRows[] = {
     {"zero size", [](std::vector<uint8_t>& m) { m.clear(); }, "shorter than the font header"},
-    {"truncated header", [](std::vector<uint8_t>& m) { m.resize(FONT_HEADER_BYTES - 1); }, "shorter than the font header"},
+    {"truncated header", [](std::vector<uint8_t>& m) { m.erase(m.begin() + FONT_HEADER_BYTES - 1, m.end()); }, "shorter than the font header"},
     {"glyph table past the end", [](std::vector<uint8_t>& m) { put32(m, FONT_GLYPH_TABLE_AT, static_cast<uint32_t>(m.size()) - 8); }, "glyph table"},
     {"glyph table offset far past", [](std::vector<uint8_t>& m) { put32(m, FONT_GLYPH_TABLE_AT, 0xFFFFFFF0u); }, "glyph table"},
     {"overflowing glyph count", [](std::vector<uint8_t>& m) { put32(m, FONT_GLYPH_COUNT_AT, 0x7FFFFFFFu); }, "glyph table"},
@@ -321,8 +321,8 @@ size_t setAt(const std::vector<uint8_t>& m, int s) { return get32(m, get32(m, FO
 
 const CorruptRow kFamilyRows[] = {
     {"zero size", [](std::vector<uint8_t>& m) { m.clear(); }, "shorter than the family header"},
-    {"truncated header", [](std::vector<uint8_t>& m) { m.resize(FONT_FAMILY_HASH_AT); }, "shorter than the family header"},
-    {"truncated sets", [](std::vector<uint8_t>& m) { m.resize(m.size() - 1); }, "set font 2 at"},
+    {"truncated header", [](std::vector<uint8_t>& m) { m.erase(m.begin() + FONT_FAMILY_HASH_AT, m.end()); }, "shorter than the family header"},
+    {"truncated sets", [](std::vector<uint8_t>& m) { m.pop_back(); }, "set font 2 at"},
     {"set table past the end", [](std::vector<uint8_t>& m) { put32(m, FONT_FAMILY_SET_TABLE_AT, static_cast<uint32_t>(m.size()) - 4); }, "size-set table"},
     {"overflowing set count", [](std::vector<uint8_t>& m) { put32(m, FONT_FAMILY_SET_COUNT_AT, 0x7FFFFFFFu); }, "size-set table"},
     {"negative set count", [](std::vector<uint8_t>& m) { put32(m, FONT_FAMILY_SET_COUNT_AT, 0xFFFFFFFFu); }, "size-set count -1"},
