@@ -1,0 +1,208 @@
+// Asset generators' shared code: PNG through libpng (out) and stb_image (in), files,
+// command-line values.
+
+#include "tools/assetio/assetio.h"
+
+#include <png.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <numeric>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+// [SECTION] PNG
+
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+} // namespace
+
+bool assetioEncodePng(const AssetImage& image, std::vector<uint8_t>* png, std::string* error) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
+    *error = "an image to encode has no pixels or the wrong size";
+    return false;
+  }
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = p ? png_create_info_struct(p) : nullptr;
+  std::vector<uint8_t> out;
+  bool ok = p && info;
+  // libpng reports its errors by longjmp; nothing with a destructor is made below here.
+  if (ok && setjmp(png_jmpbuf(p))) ok = false;
+  if (ok) {
+    png_set_write_fn(p, &out, appendPngBytes, flushNothing);
+    png_set_IHDR(p, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    for (int32_t y = 0; y < image.height; ++y) png_write_row(p, const_cast<png_bytep>(image.at(0, y)));
+    png_write_end(p, nullptr);
+  }
+  png_destroy_write_struct(&p, &info);
+  if (!ok) {
+    *error = "libpng could not encode an image";
+    return false;
+  }
+  *png = std::move(out);
+  return true;
+}
+
+bool assetioDecodePng(const std::vector<uint8_t>& bytes, int32_t maxSide, AssetImage* image, std::string* error) {
+  if (bytes.empty() || bytes.size() > ASSETIO_MAX_FILE_BYTES) {
+    *error = "empty or larger than 64 MiB";
+    return false;
+  }
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) {
+    *error = std::string("not a readable image (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+    *error = std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " + std::to_string(maxSide) + " on a side";
+    return false;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
+  if (!pixels) {
+    *error = std::string("the image cannot be decoded (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  image->width = w;
+  image->height = h;
+  image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(pixels);
+  return true;
+}
+
+// [SECTION] Files
+
+bool assetioReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    *error = path + ": not a readable file";
+    return false;
+  }
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > ASSETIO_MAX_FILE_BYTES) {
+    *error = path + (ec ? ": cannot be read" : ": larger than 64 MiB");
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  bytes->resize(static_cast<size_t>(size));
+  if (!in || (size && !in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size)))) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool assetioWriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  const std::string temporary = path + ".part";
+  FILE* f = std::fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr;
+  if (ok && !bytes.empty()) ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    *error = path + ": cannot be written (" + std::strerror(errno) + ")";
+    std::remove(temporary.c_str());
+  }
+  return ok;
+}
+
+// [SECTION] Command line
+
+bool assetioParseInt(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty() || text.size() > 20) return false;
+  const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  for (size_t i = hexadecimal ? 2 : (text[0] == '-' ? 1 : 0); i < text.size(); ++i) {
+    if (!(hexadecimal ? std::isxdigit(static_cast<unsigned char>(text[i])) : std::isdigit(static_cast<unsigned char>(text[i])))) return false;
+  }
+  if (text == "-") return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, hexadecimal ? 16 : 10);
+  if (errno || *end || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+bool assetioParseIntList(const std::string& text, int64_t low, int64_t high, size_t maxCount, std::vector<int64_t>* values) {
+  values->clear();
+  std::set<int64_t> seen;
+  std::stringstream ss(text);
+  for (std::string part; std::getline(ss, part, ',');) {
+    int64_t v;
+    if (!assetioParseInt(part, low, high, &v) || !seen.insert(v).second) return false;
+    values->push_back(v);
+  }
+  // A trailing comma leaves an empty last item that getline does not report.
+  if (!text.empty() && text.back() == ',') return false;
+  return !values->empty() && values->size() <= maxCount;
+}
+
+bool assetioPlainName(const std::string& name) {
+  if (name.empty() || name.size() > 63) return false;
+  for (const char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+// [SECTION] Packing
+
+bool assetioPack(const std::vector<AssetRect>& cells, int32_t pageSide, int32_t maxPages, std::vector<AssetPlacement>* out, int32_t* pages) {
+  out->assign(cells.size(), AssetPlacement{});
+  *pages = 0;
+  std::vector<size_t> order(cells.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return cells[a].height != cells[b].height ? cells[a].height > cells[b].height : cells[a].width > cells[b].width;
+  });
+  // First fit by decreasing height: a cell goes on the first row with room across, else
+  // opens a row on the first page with room below, else a page.
+  struct Row {
+    int32_t page, y, height, used;
+  };
+  std::vector<Row> rows;
+  std::vector<int32_t> pageBottom; // first free y of each page
+  for (const size_t i : order) {
+    const AssetRect& c = cells[i];
+    if (c.width <= 0 || c.height <= 0) continue;
+    if (c.width > pageSide || c.height > pageSide) return false;
+    Row* row = nullptr;
+    for (Row& r : rows) {
+      if (r.height >= c.height && r.used + c.width <= pageSide) {
+        row = &r;
+        break;
+      }
+    }
+    if (!row) {
+      size_t page = 0;
+      while (page < pageBottom.size() && pageBottom[page] + c.height > pageSide) ++page;
+      if (page == pageBottom.size()) {
+        if (static_cast<int32_t>(page) >= maxPages) return false;
+        pageBottom.push_back(0);
+      }
+      rows.push_back(Row{static_cast<int32_t>(page), pageBottom[page], c.height, 0});
+      pageBottom[page] += c.height;
+      row = &rows.back();
+    }
+    (*out)[i] = AssetPlacement{row->page, row->used, row->y};
+    row->used += c.width;
+  }
+  *pages = static_cast<int32_t>(pageBottom.size());
+  return true;
+}
