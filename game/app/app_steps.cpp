@@ -31,6 +31,10 @@
 #include "game/app/app_internal.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "media/input/controllers.h"
+#include "media/input/input.h"
+#include "media/input/monkey.h"
+#include "media/input/rumble.h"
 #include "platform/crash_report.h"
 #include "platform/file.h"
 #include "platform/io.h"
@@ -41,6 +45,12 @@ int32_t appDemoMode = 0;
 namespace {
 
 // [SECTION] Start-up steps
+
+void startStoreInput() {
+  // The controllers (SDL's, or the scripted timeline when PELLMORA_INPUT_SCRIPT is set);
+  // without them the game is played on the keyboard.
+  steamInputInit();
+}
 
 void startThreadLists() {
   // The UI's atlas load sets the font flag again once the debug font exists.
@@ -124,6 +134,15 @@ void startEngineVariables() {
   if (int32_t* vsync = engineVarGetInt("VSYNC")) *vsync = 1;
 }
 
+void startInput() {
+  inputInitialize();
+  inputLastDeviceKind = 2;
+}
+
+void startRumbleGate() { rumbleInit(); }
+
+void startInputTester() { monkeyInit(); }
+
 void startJobs() {
   // The job lock, the job list, one worker per logical processor, the function jobs.
   if (!jobSystemInit()) appFatalExit();
@@ -145,8 +164,7 @@ void startCreateSaveFolder() {
 }
 
 constexpr AppStep kStartupSteps[] = {
-    // Filled by controller input through the store client: its input interface's init.
-    {1, "store input", nullptr},
+    {1, "store input", startStoreInput},
     {2, "thread lists", startThreadLists},
     // Filled by the cameras: the static identity world transform.
     {3, "identity transform", nullptr},
@@ -166,8 +184,7 @@ constexpr AppStep kStartupSteps[] = {
     {15, "audio", nullptr},
     {16, "engine state", startEngineState},
     {17, "engine variables", startEngineVariables},
-    // Filled by input: device slots and the last-used input kind.
-    {18, "input", nullptr},
+    {18, "input", startInput},
     {19, "jobs", startJobs},
     // Filled by the renderer: flipbook sets, the font and font-family pools.
     {20, "flipbooks and fonts", nullptr},
@@ -179,12 +196,10 @@ constexpr AppStep kStartupSteps[] = {
     // Filled by the profile: the default profile record and the session's pointers.
     {24, "default profile", nullptr},
     {25, "create save folder", startCreateSaveFolder},
-    // Filled by rumble: its gate from ENABLE_RUMBLE.
-    {26, "rumble gate", nullptr},
+    {26, "rumble gate", startRumbleGate},
     // Filled by the game modes: entering PreLoad.
     {27, "enter first mode", nullptr},
-    // Filled by the automatic input tester: its list and defaults.
-    {28, "input tester", nullptr},
+    {28, "input tester", startInputTester},
     // Filled by the game layer: session data, the stage configuration, the overlay
     // configuration.
     {29, "session and configuration", nullptr},
@@ -193,6 +208,11 @@ static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kSta
               sizeof kStartupSteps / sizeof kStartupSteps[0] == 29);
 
 // [SECTION] Shut-down steps
+
+void stopTesterOverlayStage() {
+  monkeyShutdown();
+  // The overlay list and the HD stage are released here once they exist.
+}
 
 void stopSessionAndThreads() {
   // The leaderboard screen and the session data are released here once they exist.
@@ -212,6 +232,18 @@ void stopSettings() {
   settingsShutdown();
   // The string tables keep their archive entries open; they go before the entries do.
   locTablesInit();
+}
+
+void stopRumbleAudioUi() {
+  // The channels' timers go back to the pool and every pad stops. The audio manager,
+  // canvases, UI and fonts follow here once they exist.
+  rumbleShutdown();
+}
+
+void stopInputAndShaders() {
+  inputShutdown();
+  steamInputShutdown();
+  // The shader constants and the shader cache are released here once they exist.
 }
 
 void stopEngineVariables() { engineVarsShutdown(); }
@@ -237,8 +269,8 @@ void stopJobs() { jobSystemShutdown(); }
 void stopThreadLists() { threadsShutdown(); }
 
 constexpr AppStep kShutdownSteps[] = {
-    // Filled by the game layer: the input tester's list, the overlay list, the stage.
-    {1, "tester, overlay, stage", nullptr},
+    // The overlay list and the stage join the tester here once they exist.
+    {1, "tester, overlay, stage", stopTesterOverlayStage},
     // Filled by the renderer: waiting for the frame in flight.
     {2, "render wait", nullptr},
     // Filled by the game modes: the current mode's exit.
@@ -249,8 +281,8 @@ constexpr AppStep kShutdownSteps[] = {
     {6, "profile", nullptr},
     // Filled by the renderer: flipbooks, targets, atlases, textures and their pools.
     {7, "renderer objects", nullptr},
-    // Filled by rumble, audio, canvases, UI and fonts.
-    {8, "rumble, audio, UI, fonts", nullptr},
+    // Audio, canvases, UI and fonts join rumble here once they exist.
+    {8, "rumble, audio, UI, fonts", stopRumbleAudioUi},
     // Filled by the cameras.
     {9, "cameras", nullptr},
     // Filled by the profile: both save buffers.
@@ -258,8 +290,8 @@ constexpr AppStep kShutdownSteps[] = {
     // Filled by the store layer: its handlers, listeners and shut-down.
     {11, "store layer", nullptr},
     {12, "settings and data", stopSettings},
-    // Filled by input and the shaders: input shut-down, shader constants and cache.
-    {13, "input and shaders", nullptr},
+    // The shaders join input here once they exist.
+    {13, "input and shaders", stopInputAndShaders},
     // Filled by the movie player and the renderer: movie, camera blender, device.
     {14, "movie and device", nullptr},
     {15, "engine variables", stopEngineVariables},

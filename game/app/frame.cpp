@@ -13,6 +13,9 @@
 #include "foundation/time/timers.h"
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
+#include "media/input/input.h"
+#include "media/input/mapper.h"
+#include "media/input/rumble.h"
 #include "platform/io.h"
 
 static_assert(CLOCK_SYSTEM == TIMER_CLOCK_REAL && CLOCK_GAMEPLAY == TIMER_CLOCK_GAME,
@@ -82,14 +85,15 @@ void stepGameplayClock(float dt) {
 void stepCountdowns(float) { timersAdvanceCountdowns(systemClock.dt, gameplayClock.dt); }
 void stepStopwatches(float) { timersAdvanceStopwatches(systemClock.dt, gameplayClock.dt); }
 
+// The player number is the device slot its mapper reads.
+void stepInputMappers(float) { inputMapperRunAll(); }
+
 constexpr TimeStepRow kTimeStep[] = {
     {1, "system clock", stepSystemClock},
     {2, "gameplay clock", stepGameplayClock},
     {3, "countdown timers", stepCountdowns},
     {4, "stopwatches", stepStopwatches},
-    // Filled by the input mappers: map(p) of the mapper on top of each of the 16
-    // players' stacks.
-    {5, "input mappers", nullptr},
+    {5, "input mappers", stepInputMappers},
 };
 
 } // namespace
@@ -120,9 +124,20 @@ void tickJobsAndLoads(float) {
   loadQueueSweep();
 }
 
+void tickInput(float dt) {
+  // The device poll (or the tester), key repeat, the action frame flip, the hold-off
+  // countdown; the tester and the repeat run on this frame's real time.
+  inputFrameUpdate(dt);
+}
+
 void tickRumbleAudioCounters(float) {
-  // Rumble and the audio manager's update come first here once they exist.
+  rumbleUpdate();
+  // The audio manager's update comes here once it exists.
   debugCountersDraw();
+}
+
+void tickQuitAction(float) {
+  if (inputActionPressed(ACTION_QUIT)) appQuitRequested = 1;
 }
 
 void tickGameMode(float dt) {
@@ -134,8 +149,7 @@ void tickGameMode(float dt) {
 constexpr FrameRow kFrameTick[] = {
     {1, "reap task threads", tickReapThreads},
     {2, "jobs and loads", tickJobsAndLoads},
-    // Filled by input: device poll, key repeat, the action frame flip, hold-off frames.
-    {3, "input", nullptr},
+    {3, "input", tickInput},
     {4, "rumble, audio, debug counters", tickRumbleAudioCounters},
     // Filled by the store layer: the leaderboard layer's state hand-over.
     {5, "leaderboard state", nullptr},
@@ -144,8 +158,7 @@ constexpr FrameRow kFrameTick[] = {
     // Filled by the store layer: callback run and the statistics request.
     {7, "store callbacks", nullptr},
     {8, "game mode", tickGameMode},
-    // Filled by input: the quit action sets appQuitRequested.
-    {9, "quit action", nullptr},
+    {9, "quit action", tickQuitAction},
 };
 
 constexpr bool rowsNumbered() {
