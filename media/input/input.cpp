@@ -93,7 +93,7 @@ InputBackendState& inputBackendState() { return g_backends; }
 void inputInstallBackends(ClKeyboardBackend* keyboard, ClControllerBackend* controllers) {
   g_backends.keyboard = keyboard;
   g_backends.controllers = controllers;
-  g_backends.installed = true;
+  g_backends.installed = keyboard || controllers;
   g_backends.owned = false;
 }
 

@@ -180,7 +180,8 @@ void inputClearActionFrame();
 void inputSetSlotOrderIdentity();
 
 // Devices for the next inputInitialize in place of the program's own (tests, tools).
-// Not owned; both may be null. steamInputInit keeps installed devices.
+// Not owned; either may be null. steamInputInit keeps installed devices; both null
+// removes the installation.
 void inputInstallBackends(ClKeyboardBackend* keyboard, ClControllerBackend* controllers);
 
 // [SECTION] Readers

@@ -198,7 +198,11 @@ bool ClInputScript::parse(const char* text, size_t size, const char* fileName, b
     } else if (std::strcmp(word, "key") == 0) {
       if (n != 4) return fail("key SCANCODE-NAME down|up");
       e.kind = INPUT_SCRIPT_KEY;
-      e.code = SDL_GetScancodeFromName(w[2]);
+      // SDL's names may hold blanks ("Left Shift"); the script writes them with '_'.
+      std::string keyName(w[2]);
+      for (char& c : keyName)
+        if (c == '_') c = ' ';
+      e.code = SDL_GetScancodeFromName(keyName.c_str());
       if (e.code == SDL_SCANCODE_UNKNOWN) return fail("unknown scancode name");
       if (!parseUpDown(w[3], &e.arg)) return fail("expected down or up");
     } else if (toolWords && std::strcmp(word, "actionset") == 0) {
@@ -274,10 +278,8 @@ private:
 class ClScriptedInput::Pads final : public ClPadControllerBackend {
 public:
   explicit Pads(ClScriptedInput* owner) : owner_(owner) {}
-  void runFrame() override {
-    owner_->beginFrame();
-    owner_->endFrame();
-  }
+  // The frame's pad events were applied by its key read.
+  void runFrame() override {}
   void apply(const InputScriptEvent& e) {
     switch (e.kind) {
     case INPUT_SCRIPT_CONNECT: addPad(e.handle, e.code, nullptr); break;
@@ -321,8 +323,7 @@ void ClScriptedInput::clearRecords() {
 }
 
 void ClScriptedInput::beginFrame() {
-  if (inFrame_) return;
-  inFrame_ = true;
+  ++frame_;
   if (!script_) return;
   const std::vector<InputScriptEvent>& events = script_->events();
   while (cursor_ < events.size() && events[cursor_].frame <= frame_) {
@@ -333,9 +334,4 @@ void ClScriptedInput::beginFrame() {
       pads_->apply(e);
     }
   }
-}
-
-void ClScriptedInput::endFrame() {
-  inFrame_ = false;
-  ++frame_;
 }

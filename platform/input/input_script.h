@@ -8,7 +8,8 @@
 //   FRAME button HANDLE NAME down|up SDL button names (a, b, x, y, start, dpup, ...)
 //   FRAME axis HANDLE NAME VALUE     SDL axis names (leftx, lefty, ...), -1..1 with SDL's
 //                                    sign (stick y down positive)
-//   FRAME key SCANCODE-NAME down|up  SDL scancode names (Return, Up, Z)
+//   FRAME key SCANCODE-NAME down|up  SDL scancode names (Return, Up, Z), '_' for a
+//                                    blank in the name (Left_Shift)
 // With tool words allowed (inputrun) also:
 //   FRAME actionset N                N 0-2
 //   FRAME rumble SLOT PRESET
@@ -18,11 +19,12 @@
 // connected, a frame lower than the line before, or a line over 1023 characters fails
 // the whole script with "FILE:LINE: what".
 //
-// Replay: frame n is played by the n-th controller runFrame since the devices were made
-// (the first is frame 0). Its events apply at the first device call of that frame (the
-// key read, or runFrame when it comes first), so a frame's events are in place before
-// its poll. Tool words are left to the tool. The scripted pads record every vibration
-// and light colour they receive.
+// Replay: frame n begins with the n-th key read since the devices were made (the first
+// is frame 0; the keyboard poll reads once a frame, before the controllers run). The
+// frame's key and pad events apply then, so they are in place before its poll; a
+// controller run before the first read (the input start-up's) plays nothing. Tool words
+// are left to the tool. The scripted pads record every vibration and light colour they
+// receive, with the frame being played.
 //
 // Main thread only.
 #pragma once
@@ -99,7 +101,7 @@ public:
 
   ClKeyboardBackend* keyboard();
   ClControllerBackend* controllers();
-  // The frame being played (or next to be played).
+  // The frame being played; -1 before the first read.
   int64_t frame() const { return frame_; }
   const std::vector<Vibration>& vibrations() const { return vibrations_; }
   const std::vector<Light>& lights() const { return lights_; }
@@ -112,14 +114,12 @@ private:
   friend class Pads;
 
   void beginFrame();
-  void endFrame();
 
   const ClInputScript* script_;
   Keyboard* keyboard_;
   Pads* pads_;
   size_t cursor_ = 0;
-  int64_t frame_ = 0;
-  bool inFrame_ = false;
+  int64_t frame_ = -1;
   std::vector<Vibration> vibrations_;
   std::vector<Light> lights_;
 };
