@@ -3,6 +3,8 @@
 // Still wanted: a real focus change once the window layer reports one.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -472,6 +474,49 @@ TEST_F(InputTest, DebugCameraMapperReadsTheSlotsControls) {
   frame();
   EXPECT_EQ(e(0), 0.0f) << "each frame starts from zero";
   std::memset(inputSlots.controls, 0, sizeof inputSlots.controls);
+}
+
+} // namespace
+
+// [SECTION] The inputrun program
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult runInputrun(const std::string& args) {
+  const std::string dir = testsupport::makeScratchDir("inputrun-exe");
+  const std::string command = std::string(INPUTRUN_EXE) + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+  const int raw = std::system(command.c_str());
+  RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+  const std::vector<uint8_t> out = testsupport::readFileBytes(dir + "/out");
+  const std::vector<uint8_t> err = testsupport::readFileBytes(dir + "/err");
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+TEST(InputrunProgram, RunsAScriptAndExitsOneNamingTheBadLine) {
+  const std::string dir = testsupport::makeScratchDir("inputrun-scripts");
+  std::ofstream(dir + "/good.txt") << "# a pad and a key\n0 connect 3 ps4\n1 button 3 start down\n2 key Escape down\n";
+  std::ofstream(dir + "/bad.txt") << "0 connect 3\n0 connect 3\n";
+  const RunResult good = runInputrun(dir + "/good.txt --frames 4");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "0 slot 1 connect 3\n1 pressed ACTION_START slot 1\nframes 4\n");
+  const RunResult whole = runInputrun(dir + "/good.txt");
+  EXPECT_EQ(whole.out, "0 slot 1 connect 3\n1 pressed ACTION_START slot 1\nframes 3\n") << "up to the last event";
+  const RunResult bad = runInputrun(dir + "/bad.txt");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "inputrun: " + dir + "/bad.txt:2: handle already connected\n");
+  EXPECT_EQ(runInputrun("").status, 2);
+  EXPECT_EQ(runInputrun(dir + "/good.txt --frames x").status, 2);
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace
