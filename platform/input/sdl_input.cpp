@@ -12,10 +12,8 @@ ClSdlControllers* g_controllers = nullptr;
 int32_t g_windowPumps = 0;
 
 void setHints() {
-  // The program keeps its own quit signals; pads keep reporting without a focused window
-  // (the keyboard's focus is handled above this layer).
+  // The program keeps its own SIGINT and SIGTERM handling (platform/quit_signal.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
 float axisUnit(Sint16 value) {
