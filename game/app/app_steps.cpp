@@ -36,6 +36,10 @@
 #include "game/profile/profile.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
+#include "media/input/controllers.h"
+#include "media/input/input.h"
+#include "media/input/monkey.h"
+#include "media/input/rumble.h"
 #include "platform/crash_report.h"
 #include "platform/fatal.h"
 #include "platform/file.h"
@@ -48,6 +52,12 @@ int32_t appDemoMode = 0;
 namespace {
 
 // [SECTION] Start-up steps
+
+void startStoreInput() {
+  // The controllers (SDL's, or the scripted timeline when PELLMORA_INPUT_SCRIPT is set);
+  // without them the game is played on the keyboard.
+  steamInputInit();
+}
 
 void startThreadLists() {
   // The UI's atlas load sets the font flag again once the debug font exists.
@@ -144,6 +154,15 @@ void startEngineVariables() {
   if (int32_t* vsync = engineVarGetInt("VSYNC")) *vsync = 1;
 }
 
+void startInput() {
+  inputInitialize();
+  inputLastDeviceKind = 2;
+}
+
+void startRumbleGate() { rumbleInit(); }
+
+void startInputTester() { monkeyInit(); }
+
 void startJobs() {
   // The job lock, the job list, one worker per logical processor, the function jobs.
   if (!jobSystemInit()) appFatalExit();
@@ -174,8 +193,7 @@ void startCreateSaveFolder() {
 }
 
 constexpr AppStep kStartupSteps[] = {
-    // Filled by controller input through the store client: its input interface's init.
-    {1, "store input", nullptr},
+    {1, "store input", startStoreInput},
     {2, "thread lists", startThreadLists},
     // Filled by the cameras: the static identity world transform.
     {3, "identity transform", nullptr},
@@ -193,8 +211,7 @@ constexpr AppStep kStartupSteps[] = {
     {15, "audio", startAudio},
     {16, "engine state", startEngineState},
     {17, "engine variables", startEngineVariables},
-    // Filled by input: device slots and the last-used input kind.
-    {18, "input", nullptr},
+    {18, "input", startInput},
     {19, "jobs", startJobs},
     // Filled by the renderer: flipbook sets, the font and font-family pools.
     {20, "flipbooks and fonts", nullptr},
@@ -205,12 +222,10 @@ constexpr AppStep kStartupSteps[] = {
     {23, "texture map and movie", startTextureMapAndMovie},
     {24, "default profile", startDefaultProfile},
     {25, "create save folder", startCreateSaveFolder},
-    // Filled by rumble: its gate from ENABLE_RUMBLE.
-    {26, "rumble gate", nullptr},
+    {26, "rumble gate", startRumbleGate},
     // Filled by the game modes: entering PreLoad.
     {27, "enter first mode", nullptr},
-    // Filled by the automatic input tester: its list and defaults.
-    {28, "input tester", nullptr},
+    {28, "input tester", startInputTester},
     // Filled by the game layer: session data, the stage configuration, the overlay
     // configuration.
     {29, "session and configuration", nullptr},
@@ -219,6 +234,11 @@ static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kSta
               sizeof kStartupSteps / sizeof kStartupSteps[0] == 29);
 
 // [SECTION] Shut-down steps
+
+void stopTesterOverlayStage() {
+  monkeyShutdown();
+  // The overlay list and the HD stage are released here once they exist.
+}
 
 void stopSessionAndThreads() {
   // The leaderboard screen and the session data are released here once they exist.
@@ -247,6 +267,12 @@ void stopProfile() { profileFree(); }
 
 void stopProfileBuffers() { profileFreeSaveBuffers(); }
 
+void stopInputAndShaders() {
+  inputShutdown();
+  steamInputShutdown();
+  // The shader constants and the shader cache are released here once they exist.
+}
+
 void stopEngineVariables() { engineVarsShutdown(); }
 
 void stopReads() {
@@ -265,7 +291,11 @@ void stopFilesAndArchives() {
   archiveCloseAllEntries();
 }
 
-void stopRumbleAudioUiFonts() { ClAudioManager::shutdown(); }
+void stopRumbleAudioUiFonts() {
+  // The channels' timers go back to the pool and every pad stops; then the audio.
+  rumbleShutdown();
+  ClAudioManager::shutdown();
+}
 
 void stopMovieAndDevice() { movieStop(); }
 
@@ -278,8 +308,8 @@ void stopJobs() { jobSystemShutdown(); }
 void stopThreadLists() { threadsShutdown(); }
 
 constexpr AppStep kShutdownSteps[] = {
-    // Filled by the game layer: the input tester's list, the overlay list, the stage.
-    {1, "tester, overlay, stage", nullptr},
+    // The overlay list and the stage join the tester here once they exist.
+    {1, "tester, overlay, stage", stopTesterOverlayStage},
     // Filled by the renderer: waiting for the frame in flight.
     {2, "render wait", nullptr},
     // Filled by the game modes: the current mode's exit.
@@ -296,8 +326,8 @@ constexpr AppStep kShutdownSteps[] = {
     {10, "profile buffers", stopProfileBuffers},
     {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
-    // Filled by input and the shaders: input shut-down, shader constants and cache.
-    {13, "input and shaders", nullptr},
+    // The shaders join input here once they exist.
+    {13, "input and shaders", stopInputAndShaders},
     // The renderer adds the camera blender and the device here.
     {14, "movie and device", stopMovieAndDevice},
     {15, "engine variables", stopEngineVariables},

@@ -16,6 +16,9 @@
 #include "game/app/app_services.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
+#include "media/input/input.h"
+#include "media/input/mapper.h"
+#include "media/input/rumble.h"
 #include "platform/io.h"
 
 static_assert(CLOCK_SYSTEM == TIMER_CLOCK_REAL && CLOCK_GAMEPLAY == TIMER_CLOCK_GAME,
@@ -85,14 +88,15 @@ void stepGameplayClock(float dt) {
 void stepCountdowns(float) { timersAdvanceCountdowns(systemClock.dt, gameplayClock.dt); }
 void stepStopwatches(float) { timersAdvanceStopwatches(systemClock.dt, gameplayClock.dt); }
 
+// The player number is the device slot its mapper reads.
+void stepInputMappers(float) { inputMapperRunAll(); }
+
 constexpr TimeStepRow kTimeStep[] = {
     {1, "system clock", stepSystemClock},
     {2, "gameplay clock", stepGameplayClock},
     {3, "countdown timers", stepCountdowns},
     {4, "stopwatches", stepStopwatches},
-    // Filled by the input mappers: map(p) of the mapper on top of each of the 16
-    // players' stacks.
-    {5, "input mappers", nullptr},
+    {5, "input mappers", stepInputMappers},
 };
 
 } // namespace
@@ -123,8 +127,14 @@ void tickJobsAndLoads(float) {
   loadQueueSweep();
 }
 
+void tickInput(float dt) {
+  // The device poll (or the tester), key repeat, the action frame flip, the hold-off
+  // countdown; the tester and the repeat run on this frame's real time.
+  inputFrameUpdate(dt);
+}
+
 void tickRumbleAudioCounters(float) {
-  // Rumble's update comes first here once it exists.
+  rumbleUpdate();
   ClAudioManager::update();
   debugCountersDraw();
 }
@@ -142,6 +152,10 @@ void tickStoreCallbacks(float) {
   if (appUpperServices().storeTick) appUpperServices().storeTick();
 }
 
+void tickQuitAction(float) {
+  if (inputActionPressed(ACTION_QUIT)) appQuitRequested = 1;
+}
+
 void tickGameMode(float dt) {
   // The game modes replace this with the current mode's tick; a mode that reports done
   // is exited and the next one entered in this same frame.
@@ -151,15 +165,13 @@ void tickGameMode(float dt) {
 constexpr FrameRow kFrameTick[] = {
     {1, "reap task threads", tickReapThreads},
     {2, "jobs and loads", tickJobsAndLoads},
-    // Filled by input: device poll, key repeat, the action frame flip, hold-off frames.
-    {3, "input", nullptr},
+    {3, "input", tickInput},
     {4, "rumble, audio, debug counters", tickRumbleAudioCounters},
     {5, "leaderboard state", tickLeaderboardState},
     {6, "movie", tickMovie},
     {7, "store callbacks", tickStoreCallbacks},
     {8, "game mode", tickGameMode},
-    // Filled by input: the quit action sets appQuitRequested.
-    {9, "quit action", nullptr},
+    {9, "quit action", tickQuitAction},
 };
 
 constexpr bool rowsNumbered() {

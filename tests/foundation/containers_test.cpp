@@ -58,6 +58,18 @@ TEST(GrowArray, PushOntoAConstructedArrayGrowsFromEight) {
   EXPECT_EQ(heapChunks(), chunks);
 }
 
+// Data-tree nodes are constructed and grown by push; their destroy frees with
+// growArrayFree, which used to refuse the block and leak every children array.
+TEST(GrowArray, FreeReturnsTheBlockAPushGaveAConstructedArray) {
+  const int32_t chunks = heapChunks();
+  GrowArray<int32_t> a;
+  growArrayConstruct(&a);
+  for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(growArrayPush(&a, i), 1);
+  EXPECT_EQ(growArrayFree(&a), 1);
+  EXPECT_EQ(a.data, nullptr);
+  EXPECT_EQ(heapChunks(), chunks);
+}
+
 TEST(GrowArray, FailedGrowDropsTheElementAndKeepsTheArray) {
   struct Pair {
     int32_t a, b;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,7 +80,8 @@ protected:
     Spec s;
     s.program = PELLMORA_EXE;
     s.args = std::move(args);
-    s.unset = {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "PELLMORA_MAX_FRAMES", "PELLMORA_TRACE_STEPS", "PELLMORA_PACKAGE_PASSWORD"};
+    s.unset = {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "PELLMORA_MAX_FRAMES", "PELLMORA_TRACE_STEPS", "PELLMORA_PACKAGE_PASSWORD",
+               "PELLMORA_INPUT_SCRIPT"};
     s.set = {{"XDG_RUNTIME_DIR", runtime_}, {"XDG_DATA_HOME", data_}, {"PELLMORA_TRACE_STEPS", "1"}};
     s.workingFolder = work_;
     s.stdoutPath = root_ + "/" + tag + ".out";
@@ -127,6 +129,25 @@ TEST_F(PellmoraProcess, EmptyStepsAreMarkedAndFilledOnesAreNot) {
   for (const char* line : {"main 2 store client\n", "main 3 memory\n", "startup 2 thread lists\n",
                            "startup 13 store layer\n", "startup 15 audio\n", "startup 19 jobs\n", "shutdown 11 store layer\n",
                            "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
+    EXPECT_NE(err.find(line), std::string::npos) << line;
+}
+
+TEST_F(PellmoraProcess, InputStartsFirstAndAScriptedTimelineStandsInForTheDevices) {
+  Spec s = spec({}, "input");
+  const std::string script = work_ + "/timeline.txt";
+  std::ofstream(script) << "0 connect 4\n3 unplug 4\n";
+  setEnv(s, "PELLMORA_INPUT_SCRIPT", script);
+  const Result r = runFrames(s, 2);
+  const std::string err = childprocess::readText(s.stderrPath);
+  ASSERT_TRUE(r.exited) << err;
+  EXPECT_EQ(r.exitCode, 0) << "a bad timeline leaves the run without devices, nothing worse";
+  EXPECT_NE(err.find("input script " + script + ":2: unknown word\n"), std::string::npos) << err;
+  const size_t storeInput = err.find("startup 1 store input\n");
+  EXPECT_NE(storeInput, std::string::npos) << err;
+  EXPECT_LT(storeInput, err.find("input script ")) << "the devices open at the first start-up step";
+  for (const char* line : {"startup 18 input\n", "startup 26 rumble gate\n", "startup 28 input tester\n",
+                           "shutdown 1 tester, overlay, stage\n", "shutdown 8 rumble, audio, UI, fonts\n",
+                           "shutdown 13 input and shaders\n"})
     EXPECT_NE(err.find(line), std::string::npos) << line;
 }
 
