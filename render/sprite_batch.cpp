@@ -39,11 +39,13 @@ const ShaderInputCandidate kCandidates[] = {
 };
 constexpr int32_t kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
 
+// Uploads only what the frame used: the reserved vertices and the indices the builds
+// copied.
 void unmapPair(ClGfxContext* context) {
   SpriteBatch& b = g_batch;
   if (context) {
-    if (b.mappedVertices) context->unmap(b.vertexBuffers[b.ring], 0);
-    if (b.mappedIndices) context->unmap(b.indexBuffers[b.ring], 0);
+    if (b.mappedVertices) context->unmapWritten(b.vertexBuffers[b.ring], static_cast<uint32_t>(b.vertices) * sizeof(SpriteVertex));
+    if (b.mappedIndices) context->unmapWritten(b.indexBuffers[b.ring], static_cast<uint32_t>(b.indexCursor) * sizeof(uint32_t));
   }
   b.mappedVertices = nullptr;
   b.mappedIndices = nullptr;

@@ -102,7 +102,7 @@ TEST_F(SpriteBatchGl, NothingIsReservedOutsideAFrameOrWithoutADevice) {
   EXPECT_TRUE(zero(spriteBatchReserve(1, 4, 6))) << "released";
 }
 
-TEST_F(SpriteBatchGl, TheRingMovesEveryFrameAndAFrameLeftMappedIsEnded) {
+TEST_F(SpriteBatchGl, TheRingMovesEveryFrameAndEndFrameUploadsTheUsedPart) {
   const int32_t ring = spriteBatchState().ring;
   log->clear();
   spriteBatchBeginFrame();
@@ -110,14 +110,31 @@ TEST_F(SpriteBatchGl, TheRingMovesEveryFrameAndAFrameLeftMappedIsEnded) {
   spriteBatchBeginFrame(); // the render thread skipped its end frame
   EXPECT_EQ(spriteBatchState().ring, (ring + 2) % 3);
   EXPECT_EQ(spriteBatchMapped(), 1) << "the new pair mapped after the old one was unmapped";
+  ASSERT_TRUE(quad({0, 0, 4, 4}, SPRITE_PASS_STAGE, 0.0f, colour()).vertices);
+  ASSERT_TRUE(quad({0, 0, 4, 4}, SPRITE_PASS_STAGE | SPRITE_PASS_FADE, 0.0f, colour()).vertices);
+  buildAll();
+  log->clear();
   spriteBatchEndFrame();
+  ASSERT_EQ(log->calls.size(), 2u);
+  // Only the used part goes up: 8 vertices of 36 bytes, 18 copied indices.
+  for (const GfxCall& c : log->calls) EXPECT_EQ(c.kind, static_cast<uint32_t>(GFX_CALL_UNMAP));
+  EXPECT_EQ(log->calls[0].objects[0], spriteBatchState().vertexBuffers[spriteBatchState().ring]);
+  EXPECT_EQ(log->calls[0].args[1], 8u * 36);
+  EXPECT_EQ(log->calls[1].args[1], 18u * 4);
+}
+
+TEST_F(SpriteBatchGl, AFrameLeftMappedIsUnmappedByTheNextBegin) {
+  spriteBatchBeginFrame();
+  log->clear();
+  spriteBatchBeginFrame();
   size_t maps = 0, unmaps = 0;
   for (const GfxCall& c : log->calls) {
     maps += c.kind == GFX_CALL_MAP;
     unmaps += c.kind == GFX_CALL_UNMAP;
   }
-  EXPECT_EQ(maps, 4u);
-  EXPECT_EQ(unmaps, 4u);
+  EXPECT_EQ(unmaps, 2u);
+  EXPECT_EQ(maps, 2u);
+  spriteBatchEndFrame();
 }
 
 TEST_F(SpriteBatchGl, AQuadReachesEveryListOfItsMask) {
