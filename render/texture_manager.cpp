@@ -72,6 +72,7 @@ ClTexture* registerTexture(int32_t key, ClTexture* t, const char* name) {
 ClTexture* loadWithPrefix(const char* name, const char* prefix, int32_t singleMip, int32_t heap) {
   if (!g_manager.up || !name || !name[0] || climbsOut(name)) return nullptr;
   const int32_t key = nameHash(name);
+  if (key == 0) return nullptr; // could be neither registered nor found
   if (auto* found = static_cast<ClTexture*>(hashMapFind(&g_manager.map, key))) return found;
   char path[TEXT_BUFFER_CHARS];
   if (!joinPath(path, prefix, name)) return nullptr;
@@ -151,6 +152,7 @@ ClTexture* textureLoadLooseFile(const char* name, const char* alias) {
   if (!g_manager.up || !name || !name[0]) return nullptr;
   const char* keyText = alias && alias[0] ? alias : name;
   const int32_t key = nameHash(keyText);
+  if (key == 0) return nullptr;
   if (auto* found = static_cast<ClTexture*>(hashMapFind(&g_manager.map, key))) return found;
   // Relative to the base folder a name stays inside it; only the absolute-path entry,
   // which clears the prefix, reaches other folders.

@@ -278,10 +278,10 @@ TEST_F(SpriteBatchGl, AFrameOfManyQuadsEqualsTheCpuPicture) {
   // a point-sampled copy without blending, and premultiplied blending of opaque texels.
   const texturetest::Picture pictures[3] = {texturetest::pattern(4, 4, true, 1), texturetest::pattern(8, 2, true, 2),
                                             texturetest::pattern(3, 5, false, 3)};
-  ClTexture textures[3];
+  ClTexture frameTextures[3];
   for (int i = 0; i < 3; ++i) {
     const std::vector<uint8_t> png = texturetest::writePng(pictures[i]);
-    ASSERT_EQ(textures[i].createFromMemory(png.data(), static_cast<uint32_t>(png.size()), "t", 0, 1), TEXTURE_OK);
+    ASSERT_EQ(frameTextures[i].createFromMemory(png.data(), static_cast<uint32_t>(png.size()), "t", 0, 1), TEXTURE_OK);
   }
   ClShader* shaders[2] = {shaderFind("sh_copy_no_filt"), shaderFind("sh_blend_tex_premult_color_point_sample")};
 
@@ -299,7 +299,7 @@ TEST_F(SpriteBatchGl, AFrameOfManyQuadsEqualsTheCpuPicture) {
     q.y = static_cast<int32_t>(random() % (kH + 20)) - 10;
     q.depth = -static_cast<float>(random() % 12) * 100.0f; // few depths: many ties
     q.mask = masks[random() % 6];
-    q.binding = drawBindingGetTextured(shaders[q.shader], textureSetGet(&textures[q.texture]));
+    q.binding = drawBindingGetTextured(shaders[q.shader], textureSetGet(&frameTextures[q.texture]));
     q.number = i;
     const Rect r{static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(pictures[q.texture].width * q.scale),
                  static_cast<float>(pictures[q.texture].height * q.scale)};
@@ -352,7 +352,7 @@ TEST_F(SpriteBatchGl, AFrameOfManyQuadsEqualsTheCpuPicture) {
   }
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(glError(), static_cast<GLenum>(GL_NO_ERROR));
-  for (ClTexture& t : textures) textureSetPurge(&t);
+  for (ClTexture& t : frameTextures) textureSetPurge(&t);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "foundation/archive/archive_internal.h"
 #include "foundation/archive/archive_writer.h"
@@ -355,6 +356,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterRow{"TwoByTwoRoundsHalfUp", 2, 2, {0, 1, 0, 1}, {1}},
                       FilterRow{"ThreeByThreeDropsTheLastRowAndColumn", 3, 3, {4, 4, 99, 4, 4, 99, 99, 99, 99}, {4}}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The decoder alone, on the CPU (the sanitizer builds watch every read).
+TEST(TextureDecode, EveryShorterPrefixIsRefusedAndMutationsNeverCrash) {
+  Picture p = pattern(9, 7, false, 6);
+  for (uint32_t x = 0; x < 5; ++x) std::memcpy(&p.rgba[(3 * 9 + x) * 4], &p.rgba[3 * 9 * 4], 4);
+  const std::vector<uint8_t> files[] = {writePng(p), writeBmp24(p), writeTgaRle(p, true), writeTgaRle(p, false)};
+  std::mt19937 random(99);
+  for (const std::vector<uint8_t>& file : files) {
+    TextureImage image;
+    ASSERT_EQ(textureDecode(file.data(), file.size(), 0, &image), TEXTURE_OK);
+    EXPECT_EQ(image.levels, 4);
+    for (size_t n = 0; n < file.size(); ++n) {
+      ASSERT_NE(textureDecode(file.data(), n, 0, &image), TEXTURE_OK) << "a prefix of " << n << " of " << file.size();
+      EXPECT_EQ(image.levels, 0) << "nothing is left of a failed decode";
+    }
+    for (int i = 0; i < 400; ++i) {
+      std::vector<uint8_t> m = file;
+      const int flips = 1 + static_cast<int>(random() % 4);
+      for (int f = 0; f < flips; ++f) m[random() % m.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+      if (random() % 3 == 0) m.resize(random() % m.size());
+      if (textureDecode(m.data(), m.size(), 0, &image) == TEXTURE_OK) {
+        EXPECT_GT(image.width, 0u);
+        EXPECT_LE(static_cast<uint64_t>(image.width) * image.height * 4, TEXTURE_MAX_BYTES);
+      }
+    }
+  }
+}
 
 TEST(TextureChain, LevelCounts) {
   EXPECT_EQ(textureChainLevels(1, 1), 1);

@@ -130,9 +130,9 @@ TEST_F(TextureLock, ALoadedTextureLockedAgainReusesItsCpuCopy) {
 TEST_F(TextureLock, AWrapperAndAnEmptyTextureCannotBeLocked) {
   GfxTexture2DDesc d{8, 8, 1, 1, GFX_FORMAT_R8G8B8A8_UNORM, {1, 0}, GFX_USAGE_DEFAULT,
                      GFX_BIND_RENDER_TARGET | GFX_BIND_SHADER_RESOURCE, 0, 0};
-  rendertest::Ref<ClGfxTexture2D> target(set.device->createTexture2D(d, nullptr));
+  rendertest::Ref<ClGfxTexture2D> other(set.device->createTexture2D(d, nullptr));
   ClTexture wrapper;
-  textureWrap(&wrapper, target.get());
+  textureWrap(&wrapper, other.get());
   EXPECT_EQ(wrapper.width, 8.0f);
   EXPECT_TRUE(wrapper.view) << "bound as a shader resource: a view";
   uint32_t pitch = 99;
