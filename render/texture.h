@@ -130,8 +130,9 @@ ClTexture* textureCreateStaging(uint32_t width, uint32_t height, uint32_t format
 // bound as a shader resource. Null deviceTexture: size 0, no view.
 void textureWrap(ClTexture* texture, ClGfxTexture2D* deviceTexture);
 
-// Purges the sets and bindings holding texture, destroys it and frees it. Null is ignored.
-// Does not touch the texture map (textureUnload does).
+// Purges the sets and bindings holding texture, destroys it and gives its block back to the
+// heaps: for textures the loaders or textureCreateStaging made. Null is ignored. Does not
+// touch the texture map (textureUnload does).
 void textureDestroy(ClTexture* texture);
 
 // [SECTION] Manager
