@@ -13,7 +13,8 @@ TextureSet* findOrMakeSet(int32_t count, ClTexture* const* textures) {
   auto& pool = g.sets;
   for (int32_t i = 0; i < pool.used; ++i) {
     TextureSet* s = pool.pointers[i];
-    if (s->count != count) continue;
+    // The first texture tells most sets apart: it is compared before anything else.
+    if (s->entries[0].texture != textures[0] || s->count != count) continue;
     bool same = true;
     for (int32_t e = 0; e < count && same; ++e) same = s->entries[e].slot == e && s->entries[e].texture == textures[e];
     if (same) return s;
