@@ -1,7 +1,10 @@
 #include "render/render_gfx.h"
 
+#include <atomic>
+
 namespace {
 RenderGfx g_gfx{};
+std::atomic<int32_t> g_deviceReady{0};
 } // namespace
 
 RenderGfx& renderGfx() { return g_gfx; }
@@ -20,3 +23,7 @@ void renderBoundTargetSize(float* width, float* height) {
   if (width) *width = bound ? g_gfx.boundWidth : g_gfx.backBufferWidth;
   if (height) *height = bound ? g_gfx.boundHeight : g_gfx.backBufferHeight;
 }
+
+void renderSetDeviceReady(int32_t ready) { g_deviceReady.store(ready ? 1 : 0, std::memory_order_release); }
+
+int32_t renderDeviceReady() { return g_deviceReady.load(std::memory_order_acquire); }

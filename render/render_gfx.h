@@ -3,7 +3,8 @@
 //    shutdown clears it. The renderer's modules read it through renderGfx().
 //  - Bound target: the size of the target group last bound (a later module binds them),
 //    or the back buffer's when none is bound.
-//  - Render thread and the main thread while it holds the turn; no locks.
+//  - Render thread and the main thread while it holds the turn; no locks (the device-ready
+//    flag is atomic: producers on worker threads read it).
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,8 @@ RenderGfx& renderGfx();
 void renderGfxSet(const GfxDeviceSet& set, float backBufferWidth, float backBufferHeight);
 // Width and height of the bound target, or of the back buffer when none is bound.
 void renderBoundTargetSize(float* width, float* height);
+
+// The device-ready flag: set by graphics start-up once the device and its resources exist,
+// cleared at shutdown. Any thread may read it.
+void renderSetDeviceReady(int32_t ready);
+int32_t renderDeviceReady();

@@ -40,11 +40,14 @@
 #include "media/input/input.h"
 #include "media/input/monkey.h"
 #include "media/input/rumble.h"
+#include "media/movie/movie_texture.h"
 #include "platform/crash_report.h"
 #include "platform/fatal.h"
 #include "platform/file.h"
 #include "platform/io.h"
 #include "platform/store/store.h"
+#include "render/sprite_batch.h"
+#include "render/texture.h"
 
 int32_t appQuitRequested = 0;
 int32_t appDemoMode = 0;
@@ -132,7 +135,14 @@ void startStoreLayer() {
 // The audio engine and manager. A failure has shown its message; the game runs silent.
 void startAudio() { ClAudioManager::initialize(); }
 
-void startTextureMapAndMovie() { movieInit(); }
+void startTextureMapAndMovie() {
+  // The texture map and the set and binding pools. Without the map no texture loads; the
+  // game still runs.
+  if (!textureManagerInit()) std::fprintf(stderr, "pellmora: no memory for the texture map\n");
+  // The movie player writes its pictures into the renderer's frame texture.
+  movieSetTextureOps(movieRendererTextureOps());
+  movieInit();
+}
 
 void startSaveFolder() {
   appInitSaveFolder();
@@ -251,10 +261,15 @@ void stopSessionAndThreads() {
 }
 
 void stopEngineState() {
-  // The renderer's resource tables, render state, resource lists and sprite batch are
-  // released first here once they exist.
+  // The renderer's resource tables, render state and resource lists are released first
+  // here once they exist.
+  spriteBatchRelease();
   engineStateShutdown();
 }
+
+// Flipbooks, the start-up object lists, the target pool and the atlases add theirs before
+// the textures once they exist.
+void stopRendererObjects() { textureManagerShutdown(); }
 
 void stopSettings() {
   dataTreeCacheClear();
@@ -317,8 +332,7 @@ constexpr AppStep kShutdownSteps[] = {
     {4, "session data and task threads", stopSessionAndThreads},
     {5, "renderer resources and engine state", stopEngineState},
     {6, "profile", stopProfile},
-    // Filled by the renderer: flipbooks, targets, atlases, textures and their pools.
-    {7, "renderer objects", nullptr},
+    {7, "renderer objects", stopRendererObjects},
     // Rumble, canvases, the UI and the fonts add theirs here.
     {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
     // Filled by the cameras.

@@ -368,6 +368,13 @@ public:
   virtual int32_t map(ClGfxResource* resource, uint32_t subresource, uint32_t mapType, uint32_t mapFlags,
                       GfxMappedSubresource* out) = 0;
   virtual void unmap(ClGfxResource* resource, uint32_t subresource) = 0;
+  // Unmaps a mapped dynamic buffer of which only the first writtenBytes were written since
+  // its write-discard map: only those reach the GPU, the rest of the buffer is undefined
+  // afterwards. Backends without a GPU copy unmap as usual.
+  virtual void unmapWritten(ClGfxBuffer* buffer, uint32_t writtenBytes) {
+    (void)writtenBytes;
+    unmap(buffer, 0);
+  }
   // Whole-resource copy between resources of equal description apart from usage, bind
   // and CPU flags. A copy out of a default texture into a staging one reuses the bytes the
   // default texture last received from a staging copy when it has not been drawn into

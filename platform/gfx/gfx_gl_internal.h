@@ -284,6 +284,7 @@ public:
   int32_t map(ClGfxResource* resource, uint32_t subresource, uint32_t mapType, uint32_t mapFlags,
               GfxMappedSubresource* out) override;
   void unmap(ClGfxResource* resource, uint32_t subresource) override;
+  void unmapWritten(ClGfxBuffer* buffer, uint32_t writtenBytes) override;
   void copyResource(ClGfxResource* destination, ClGfxResource* source) override;
   void drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
   void flush() override;

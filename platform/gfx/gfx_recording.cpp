@@ -126,6 +126,10 @@ public:
     add(GFX_CALL_UNMAP, {subresource}, resource);
     m_inner->unmap(resource, subresource);
   }
+  void unmapWritten(ClGfxBuffer* buffer, uint32_t writtenBytes) override {
+    add(GFX_CALL_UNMAP, {0, writtenBytes, 1}, buffer);
+    m_inner->unmapWritten(buffer, writtenBytes);
+  }
   void copyResource(ClGfxResource* destination, ClGfxResource* source) override {
     add(GFX_CALL_COPY_RESOURCE, {}, destination, source);
     m_inner->copyResource(destination, source);

@@ -30,7 +30,7 @@ enum GfxCallKind : uint32_t {
   GFX_CALL_SET_RASTERIZER_STATE, // objects: state
   GFX_CALL_SET_DEPTH_STENCIL_STATE, // args: stencil reference; objects: state
   GFX_CALL_MAP,                  // args: subresource, map type, flags, result; objects: resource
-  GFX_CALL_UNMAP,                // args: subresource; objects: resource
+  GFX_CALL_UNMAP,                // args: subresource, written bytes, 1 for unmapWritten; objects: resource
   GFX_CALL_COPY_RESOURCE,        // objects: destination, source
   GFX_CALL_DRAW_INDEXED,         // args: index count, start index, base vertex
   GFX_CALL_FLUSH,

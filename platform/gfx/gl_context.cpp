@@ -838,6 +838,24 @@ void GlContext::unmap(ClGfxResource* resource, uint32_t subresource) {
   if (t->id) uploadTexture(t, subresource, t->mipBytes(subresource), t->mipWidth(subresource) * t->format->bytesPerPixel, false);
 }
 
+void GlContext::unmapWritten(ClGfxBuffer* buffer, uint32_t writtenBytes) {
+  PM_ASSERT(assertOwner() && "GL called from a thread that does not hold the context");
+  GlBuffer* b = static_cast<GlBuffer*>(buffer);
+  if (!b || !b->mapped) return;
+  if (b->desc().usage != GFX_USAGE_DYNAMIC || !b->id) {
+    unmap(buffer, 0);
+    return;
+  }
+  b->mapped = false;
+  const uint32_t size = b->desc().byteWidth;
+  const uint32_t written = writtenBytes < size ? writtenBytes : size;
+  bindCopyWriteBuffer(b->id);
+  // New storage (draws still reading the old contents keep theirs), then only the bytes
+  // written.
+  GLX(glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, GL_STREAM_DRAW));
+  if (written) GLX(glBufferSubData(GL_COPY_WRITE_BUFFER, 0, written, b->shadow.get()));
+}
+
 bool GlContext::copyTextureGpu(GlTexture* dst, GlTexture* src) {
   const bool depth = src->format->depth != GFX_DEPTH_NONE;
   const GLenum attachment = !depth ? GL_COLOR_ATTACHMENT0

@@ -27,6 +27,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "render/texture_internal.h"
 
 namespace {
 
@@ -193,6 +194,20 @@ TEST_F(AppRun, ARunGivesEveryRecordBack) {
   EXPECT_EQ(memIsUp(), 0);
   EXPECT_EQ(lockPoolUsed(), 0);
   EXPECT_EQ(systemClock.dt, 0.02f) << "FIXED_DT from the package drove the frames";
+}
+
+TEST_F(AppRun, TheTextureMapLivesFromStartUp23ToShutDown7) {
+  std::vector<std::pair<std::string, int32_t>> up;
+  onStep() = [&](const std::string& table, int32_t n) {
+    if ((table == "startup" && (n == 23 || n == 24)) || (table == "shutdown" && (n == 7 || n == 8))) {
+      up.emplace_back(table + " " + std::to_string(n), textureManager().up);
+    }
+  };
+  EXPECT_EQ(run(), 0);
+  const std::vector<std::pair<std::string, int32_t>> want = {
+      {"startup 23", 0}, {"startup 24", 1}, {"shutdown 7", 1}, {"shutdown 8", 0}};
+  EXPECT_EQ(up, want) << "the hook runs as each step begins";
+  EXPECT_EQ(textureManager().map.slots, nullptr) << "the map is freed";
 }
 
 TEST_F(AppRun, ASecondRunInTheSameProcessStartsAfresh) {

@@ -55,8 +55,9 @@ inline void keepDebugLine(const char* line) { debugLines().push_back(line); }
 
 class RenderTest : public ::testing::Test {
 protected:
-  // GL: a headless device; otherwise the null device behind the recording one.
-  explicit RenderTest(bool gl = true) : m_gl(gl) {}
+  // GL: a headless device (record: behind the recording one); otherwise the null device
+  // behind the recording one.
+  explicit RenderTest(bool gl = true, bool record = false) : m_gl(gl), m_record(record) {}
 
   void SetUp() override {
     char cwd[PATH_MAX] = "";
@@ -67,9 +68,15 @@ protected:
     pathsInit();
     archiveEntryPoolInit();
     useFolder(PELLMORA_SOURCE_DIR "/content");
-    if (m_gl) {
+    if (m_gl && m_record) {
+      GfxDeviceSet inner = gfxtest::makeHeadless(64, 64);
+      ASSERT_TRUE(inner.device);
+      ASSERT_EQ(gfxCreateRecording(inner, &set, &log), 1);
+      m_inner = inner.device;
+    } else if (m_gl) {
       set = gfxtest::makeHeadless(64, 64);
       ASSERT_TRUE(set.device);
+      m_inner = set.device;
     } else {
       GfxDeviceSet inner{};
       ASSERT_EQ(gfxCreateNull(GfxCreateDesc{64, 64, 0, 0}, &inner), 1);
@@ -205,7 +212,7 @@ protected:
     return rgba;
   }
 
-  GLenum glError() { return m_gl ? static_cast<GlDevice*>(set.device)->takeError() : GL_NO_ERROR; }
+  GLenum glError() { return m_gl ? static_cast<GlDevice*>(m_inner)->takeError() : GL_NO_ERROR; }
 
   GfxDeviceSet set{};
   GfxCallLog* log = nullptr;
@@ -216,8 +223,17 @@ protected:
   std::vector<Ref<ClGfxShaderResourceView>> views;
   Ref<ClGfxBuffer> quadVertices, quadIndices;
 
+  // A folder for the test's own files (removed at the end); made on first use.
+  const std::string& scratch() {
+    if (m_scratch.empty()) m_scratch = testsupport::makeScratchDir("render");
+    EXPECT_FALSE(m_scratch.empty());
+    return m_scratch;
+  }
+
 private:
   bool m_gl;
+  bool m_record;
+  ClGfxDevice* m_inner = nullptr;
   std::string m_previousFolder;
   std::string m_scratch;
   GfxDebugSink m_previousSink = nullptr;

@@ -508,6 +508,31 @@ TEST_F(GfxDevice, MapsAreRefusedWhereTheUsageForbidsThem) {
   context()->unmap(buffer.get(), 0);
 }
 
+TEST_F(GfxDevice, AnUnmapOfTheWrittenPartUploadsThoseBytes) {
+  kit.makeTarget(4, 4);
+  kit.makeProgram(kPassVs, kPassPs);
+  kit.makeLayout(positionColorElements());
+  const uint32_t idx[3] = {0, 1, 2};
+  GfxBufferDesc id{sizeof idx, GFX_USAGE_IMMUTABLE, GFX_BIND_INDEX_BUFFER, 0, 0, 0};
+  GfxSubresourceData data{idx, 0, 0};
+  kit.indices.reset(device()->createBuffer(id, &data));
+  GfxBufferDesc bd{6 * sizeof(Vertex), GFX_USAGE_DYNAMIC, GFX_BIND_VERTEX_BUFFER, GFX_CPU_ACCESS_WRITE, 0, 0};
+  kit.vertices.reset(device()->createBuffer(bd, nullptr));
+  ASSERT_TRUE(kit.vertices);
+  for (float blue : {0.0f, 1.0f}) {
+    GfxMappedSubresource m{};
+    ASSERT_EQ(context()->map(kit.vertices.get(), 0, GFX_MAP_WRITE_DISCARD, 0, &m), 1);
+    const Vertex v[3] = {{-1, 3, 0, 1 - blue, 0, blue, 1}, {3, -1, 0, 1 - blue, 0, blue, 1}, {-1, -1, 0, 1 - blue, 0, blue, 1}};
+    std::memcpy(m.data, v, sizeof v);
+    context()->unmapWritten(kit.vertices.get(), sizeof v); // half of the buffer
+    kit.clear(0, 0, 0, 0);
+    kit.draw(sizeof(Vertex), 3);
+    EXPECT_EQ(pixelAt(kit.read(), 4, 1, 1), blue ? (Rgba{0, 0, 255, 255}) : (Rgba{255, 0, 0, 255}));
+  }
+  context()->unmapWritten(kit.vertices.get(), 16); // not mapped: nothing
+  EXPECT_EQ(static_cast<GlDevice*>(device())->takeError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // The context moves between threads; a thread that does not hold it trips the debug check.
 int g_asserts = 0;
 void countAssert(const char*, const char*, int) { ++g_asserts; }
