@@ -1,0 +1,105 @@
+#include "tools/toolsupport/tool_folder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace toolsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string stripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+}  // namespace
+
+ClToolStagingFolder::~ClToolStagingFolder() {
+  if (!staging_.empty()) removeQuietly(staging_);
+}
+
+bool ClToolStagingFolder::begin(const std::string& out, std::string& error) {
+  if (out.empty()) {
+    error = "no output folder given";
+    return false;
+  }
+  out_ = stripTrailingSlashes(out);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(out_, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    error = out_ + " exists and is not a folder";
+    return false;
+  }
+  const fs::path parent = fs::path(out_).parent_path();
+  if (!parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) {
+      error = "cannot create " + parent.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  const std::string staging = out_ + ".tmp-" + std::to_string(static_cast<long>(getpid()));
+  removeQuietly(staging);
+  if (!fs::create_directory(staging, ec) || ec) {
+    error = "cannot create " + staging + (ec ? ": " + ec.message() : std::string());
+    return false;
+  }
+  staging_ = staging;
+  return true;
+}
+
+bool ClToolStagingFolder::commit(std::string& error) {
+  if (staging_.empty()) {
+    error = "nothing to put in place";
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(out_, ec))) {
+    if (::rename(staging_.c_str(), out_.c_str()) != 0) {
+      error = "cannot rename " + staging_ + " to " + out_ + ": " + std::strerror(errno);
+      return false;
+    }
+    staging_.clear();
+    return true;
+  }
+  // One atomic swap: readers see the old folder or the new one, never a mix.
+  if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, out_.c_str(), RENAME_EXCHANGE) == 0) {
+    removeQuietly(staging_);  // now holds the old files
+    staging_.clear();
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    error = "cannot put " + staging_ + " in place of " + out_ + ": " + std::strerror(errno);
+    return false;
+  }
+  // No exchange on this file system: move the old folder aside, then the new one in.
+  const std::string old = out_ + ".old-" + std::to_string(static_cast<long>(getpid()));
+  removeQuietly(old);
+  if (::rename(out_.c_str(), old.c_str()) != 0) {
+    error = "cannot move " + out_ + " aside: " + std::strerror(errno);
+    return false;
+  }
+  if (::rename(staging_.c_str(), out_.c_str()) != 0) {
+    error = "cannot rename " + staging_ + " to " + out_ + ": " + std::strerror(errno);
+    ::rename(old.c_str(), out_.c_str());
+    return false;
+  }
+  removeQuietly(old);
+  staging_.clear();
+  return true;
+}
+
+}  // namespace toolsupport

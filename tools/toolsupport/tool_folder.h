@@ -1,0 +1,43 @@
+// Output folders that appear whole or not at all, for the content generators.
+//
+// A generator writes every file into a fresh temporary folder beside its output folder
+// (OUT + ".tmp-" + process id) and only then puts it in place of OUT: an error half-way
+// leaves the previous OUT exactly as it was, never a mix of old and new files.
+//
+//   ClToolStagingFolder staging;
+//   if (!staging.begin(out, error)) ...          // makes the temporary folder
+//   write files under staging.path() ...
+//   if (!staging.commit(error)) ...              // replaces out with it
+// A staging folder that is destroyed without a commit removes its temporary folder.
+#pragma once
+
+#include <string>
+
+namespace toolsupport {
+
+class ClToolStagingFolder {
+public:
+  ClToolStagingFolder() = default;
+  ClToolStagingFolder(const ClToolStagingFolder&) = delete;
+  ClToolStagingFolder& operator=(const ClToolStagingFolder&) = delete;
+  ~ClToolStagingFolder();
+
+  // Makes the temporary folder for out (creating out's parent folders as needed; a stale
+  // temporary folder of an earlier run with the same process id is removed first).
+  // Refuses an empty out and an out that exists but is not a folder. false with error.
+  bool begin(const std::string& out, std::string& error);
+
+  // The temporary folder, empty before begin.
+  const std::string& path() const { return staging_; }
+
+  // Puts the temporary folder in place of out: an existing out is swapped with it in one
+  // rename (renameat2 RENAME_EXCHANGE, with a two-rename fallback where the file system
+  // lacks it) and the old files are removed. false with error; out is then unchanged.
+  bool commit(std::string& error);
+
+private:
+  std::string out_;
+  std::string staging_;
+};
+
+}  // namespace toolsupport
