@@ -51,8 +51,14 @@ bool ClToolStagingFolder::begin(const std::string& out, std::string& error) {
       return false;
     }
   }
+  // Leftovers of runs that were killed before they could clean up (another process id)
+  // go first, so nothing that reads out's parent folder meets two copies of the files.
+  const std::string leaf = fs::path(out_).filename().string();
+  for (const auto& entry : fs::directory_iterator(parent.empty() ? fs::path(".") : parent, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(leaf + ".tmp-", 0) == 0 || name.rfind(leaf + ".old-", 0) == 0) removeQuietly(entry.path().string());
+  }
   const std::string staging = out_ + ".tmp-" + std::to_string(static_cast<long>(getpid()));
-  removeQuietly(staging);
   if (!fs::create_directory(staging, ec) || ec) {
     error = "cannot create " + staging + (ec ? ": " + ec.message() : std::string());
     return false;

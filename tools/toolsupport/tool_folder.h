@@ -22,8 +22,9 @@ public:
   ClToolStagingFolder& operator=(const ClToolStagingFolder&) = delete;
   ~ClToolStagingFolder();
 
-  // Makes the temporary folder for out (creating out's parent folders as needed; a stale
-  // temporary folder of an earlier run with the same process id is removed first).
+  // Makes the temporary folder for out, creating out's parent folders as needed. The
+  // leftovers of earlier runs that were killed half-way (out.tmp-*, out.old-*) are
+  // removed first: one output folder has one generator at a time.
   // Refuses an empty out and an out that exists but is not a folder. false with error.
   bool begin(const std::string& out, std::string& error);
 
