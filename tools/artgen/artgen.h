@@ -35,8 +35,9 @@
 // Options of image, flipbook and + lines, any order:
 //   SHAPE         box (default), round, ellipse, diamond, outline, figure, none
 //   #RRGGBB[AA]   its colour (default: derived from the name, the same every run)
-//   "LABEL"       its text (default: the name without suffix on images, frame number
-//                 added on flipbooks, none on + lines; "" for none)
+//   "LABEL"       its text in printable ASCII (default: the name without suffix on
+//                 images, with the frame number on flipbooks, none on + lines; ""
+//                 for none)
 //   at X Y W H    the shape's rectangle (default: the whole image); it must lie inside
 //   repeat N DX DY   the shape N times, each (DX, DY) further
 //

@@ -153,6 +153,9 @@ private:
       const std::string& w = word(i);
       if (quoted(i)) {
         if (o.label) return fail("two labels");
+        for (char c : w) {
+          if (c != '\n' && (c < 32 || c > 126)) return fail("a label holds a character other than printable ASCII");
+        }
         o.label = w;
       } else if (!w.empty() && w[0] == '#') {
         ArtColour c;

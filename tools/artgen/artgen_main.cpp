@@ -112,7 +112,7 @@ int artgenMain(int argc, const char* const* argv) {
   ClArtFonts fonts;
   if (!fonts.open(sans, bold, mono, error)) return failed(error);
   toolsupport::ClToolStagingFolder staging;
-  if (!staging.begin(outDir, error)) return failed(error);
+  if (!staging.begin(outDir, "artgen", error)) return failed(error);
   ArtPixels pixels;
   std::vector<uint8_t> png;
   uint64_t total = 0;

@@ -55,6 +55,8 @@ namespace soundgen {
 inline constexpr int32_t SOUNDGEN_RATE = 48000;
 inline constexpr double SOUNDGEN_MAX_SECONDS = 60.0;
 inline constexpr size_t SOUNDGEN_MAX_RECIPE_BYTES = 1u << 20;
+// The voices of one sound may last this long in all (seconds; overlaps count each time).
+inline constexpr double SOUNDGEN_MAX_VOICE_SECONDS = 3600.0;
 
 // [SECTION] Recipe
 
@@ -106,8 +108,9 @@ bool soundgenParse(const std::string& text, const std::string& file, Recipe& out
 // [SECTION] Render
 
 // The samples of one sound, interleaved, at SOUNDGEN_RATE. false with error
-// "file:line: reason" when a voice ends after a non-looping sound's fixed length or the
-// mix goes above full scale.
+// "file:line: reason" when a voice ends after a non-looping sound's fixed length, the
+// voices last more than SOUNDGEN_MAX_VOICE_SECONDS in all, or the mix goes above full
+// scale.
 bool soundgenRender(const Sound& sound, const std::string& file, std::vector<int16_t>& samples, std::string& error);
 
 // [SECTION] Files

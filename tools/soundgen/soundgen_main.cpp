@@ -52,7 +52,7 @@ int soundgenMain(int argc, const char* const* argv) {
     return 1;
   }
   toolsupport::ClToolStagingFolder staging;
-  if (!staging.begin(outDir, error)) {
+  if (!staging.begin(outDir, "soundgen", error)) {
     std::fprintf(stderr, "soundgen: %s\n", error.c_str());
     return 1;
   }

@@ -128,6 +128,15 @@ bool soundgenRender(const Sound& sound, const std::string& file, std::vector<int
     error = at(file, sound.line) + "sound " + sound.name + " is not 0.001 to 60 seconds long";
     return false;
   }
+  // What rendering costs is the sum of the voices' lengths: bounded, so a recipe with
+  // thousands of long repeats fails at once instead of running for hours.
+  double voiceSeconds = 0.0;
+  for (const Voice& v : sound.voices) voiceSeconds += v.gate + v.env.release;
+  if (voiceSeconds > SOUNDGEN_MAX_VOICE_SECONDS) {
+    error = at(file, sound.line) + "sound " + sound.name + " has " + secondsText(voiceSeconds) +
+            " s of voices, more than " + secondsText(SOUNDGEN_MAX_VOICE_SECONDS);
+    return false;
+  }
   const int32_t ch = sound.channels;
   std::vector<double> mix(size_t(lengthN) * size_t(ch), 0.0);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -31,16 +32,22 @@ ClToolStagingFolder::~ClToolStagingFolder() {
   if (!staging_.empty()) removeQuietly(staging_);
 }
 
-bool ClToolStagingFolder::begin(const std::string& out, std::string& error) {
+bool ClToolStagingFolder::begin(const std::string& out, const std::string& tool, std::string& error) {
   if (out.empty()) {
     error = "no output folder given";
     return false;
   }
-  out_ = stripTrailingSlashes(out);
   std::error_code ec;
+  // Absolute, so that "." or "dir/.." still has a parent to hold the temporary folder.
+  out_ = stripTrailingSlashes(fs::absolute(out, ec).lexically_normal().string());
+  marker_ = ".made-by-" + tool;
   const fs::file_status status = fs::symlink_status(out_, ec);
   if (fs::exists(status) && !fs::is_directory(status)) {
-    error = out_ + " exists and is not a folder";
+    error = out + " exists and is not a folder";
+    return false;
+  }
+  if (fs::is_directory(status) && !fs::is_empty(out_, ec) && !fs::exists(fs::path(out_) / marker_, ec)) {
+    error = out + " holds files that " + tool + " did not make; give a new or empty folder";
     return false;
   }
   const fs::path parent = fs::path(out_).parent_path();
@@ -73,6 +80,13 @@ bool ClToolStagingFolder::commit(std::string& error) {
     return false;
   }
   std::error_code ec;
+  const std::string marker = staging_ + "/" + marker_;
+  if (std::FILE* f = std::fopen(marker.c_str(), "wb")) {
+    std::fclose(f);
+  } else {
+    error = "cannot create " + marker + ": " + std::strerror(errno);
+    return false;
+  }
   if (!fs::exists(fs::symlink_status(out_, ec))) {
     if (::rename(staging_.c_str(), out_.c_str()) != 0) {
       error = "cannot rename " + staging_ + " to " + out_ + ": " + std::strerror(errno);

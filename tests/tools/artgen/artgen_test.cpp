@@ -119,6 +119,7 @@ TEST(ArtgenList, RefusesBadLinesNamingTheLine) {
       {"actorset fighter 64 160 none", "1: bad shape none"},
       {"\"x\" 10 10", "1: a line starts with a name or a keyword, not a quoted word"},
       {"x 10 10 \"open", "1: a quoted word is not closed"},
+      {"x 10 10 \"caf\xc3\xa9\"", "1: a label holds a character other than printable ASCII"},
   };
   for (const Row& row : rows) {
     ArtList list;

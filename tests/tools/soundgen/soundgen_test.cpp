@@ -289,6 +289,8 @@ TEST_F(SoundgenFiles, RefusesSoundsThatOverrunOrClip) {
       {"sound B length 1 loop\ntone sine A4 0.1 at 1\n", "2: this voice starts after the end of the loop B"},
       {"sound C\ntone sine A4 1 gain 0.7\ntone sine A4 1 gain 0.7\n",
        "1: sound C peaks at 1.400 of full scale and would clip; lower its gains"},
+      {"sound D length 60 loop\nnoise 59 repeat 100 every 0.5\n",
+       "1: sound D has 5901.000 s of voices, more than 3600.000"},
   };
   for (const Row& row : rows) {
     writeRecipe(row.recipe);
@@ -336,14 +338,11 @@ TEST_F(SoundgenFiles, TheSameRecipeGivesTheSameBytes) {
 
 TEST_F(SoundgenFiles, TheOutputFolderChangesWholeOrNotAtAll) {
   const std::string out = dir + "/out";
-  fs::create_directories(out);
-  std::ofstream(out + "/Stale.wav") << "old";
   writeRecipe("sound A\ntone sine A4 0.1\nsound B\ntone sine A4 0.1\n");
   std::string err;
   ASSERT_EQ(runTool(recipePath(), out, &err), 0) << err;
   EXPECT_TRUE(fs::exists(out + "/A.wav"));
   EXPECT_TRUE(fs::exists(out + "/B.wav"));
-  EXPECT_FALSE(fs::exists(out + "/Stale.wav"));
   // B fails after A was written: the folder keeps the files of the last good run.
   const auto before = testsupport::readFileBytes(out + "/A.wav");
   writeRecipe("sound A\ntone sine A5 0.1\nsound B length 0.05\ntone sine A4 0.1\n");
@@ -355,6 +354,16 @@ TEST_F(SoundgenFiles, TheOutputFolderChangesWholeOrNotAtAll) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"out", "recipe.txt"}));
+  // A good run replaces the folder whole: a sound no longer in the recipe is gone.
+  writeRecipe("sound A\ntone sine A5 0.1\n");
+  ASSERT_EQ(runTool(recipePath(), out, &err), 0) << err;
+  EXPECT_FALSE(fs::exists(out + "/B.wav"));
+  // A folder of someone's own files is refused, not emptied.
+  fs::create_directories(dir + "/mine");
+  std::ofstream(dir + "/mine/notes.txt") << "keep";
+  EXPECT_EQ(runTool(recipePath(), dir + "/mine", &err), 1);
+  EXPECT_EQ(err, "soundgen: " + dir + "/mine holds files that soundgen did not make; give a new or empty folder\n");
+  EXPECT_TRUE(fs::exists(dir + "/mine/notes.txt"));
 }
 
 TEST_F(SoundgenFiles, CommandLineMistakes) {

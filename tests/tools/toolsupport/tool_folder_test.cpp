@@ -44,22 +44,24 @@ public:
 TEST_F(ToolFolder, ANewFolderAppearsOnlyAtCommit) {
   ClToolStagingFolder staging;
   std::string error;
-  ASSERT_TRUE(staging.begin(out, error)) << error;
+  ASSERT_TRUE(staging.begin(out, "tool", error)) << error;
   put(staging.path() + "/a.txt", "new");
   EXPECT_FALSE(fs::exists(out));
   ASSERT_TRUE(staging.commit(error)) << error;
   EXPECT_EQ(get(out + "/a.txt"), "new");
+  EXPECT_TRUE(fs::exists(out + "/.made-by-tool"));
   EXPECT_EQ(siblings(), std::vector<std::string>{"out"});
 }
 
 TEST_F(ToolFolder, CommitReplacesTheOldFolderWhole) {
   fs::create_directories(out);
+  put(out + "/.made-by-tool", "");
   put(out + "/stale.txt", "old");
   put(out + "/a.txt", "old");
   {
     ClToolStagingFolder staging;
     std::string error;
-    ASSERT_TRUE(staging.begin(out + "/", error)) << error;  // a trailing slash names the same folder
+    ASSERT_TRUE(staging.begin(out + "/", "tool", error)) << error;  // a trailing slash names the same folder
     put(staging.path() + "/a.txt", "new");
     ASSERT_TRUE(staging.commit(error)) << error;
   }
@@ -70,11 +72,12 @@ TEST_F(ToolFolder, CommitReplacesTheOldFolderWhole) {
 
 TEST_F(ToolFolder, AnAbandonedRunLeavesTheOldFolderAsItWas) {
   fs::create_directories(out);
+  put(out + "/.made-by-tool", "");
   put(out + "/a.txt", "old");
   {
     ClToolStagingFolder staging;
     std::string error;
-    ASSERT_TRUE(staging.begin(out, error)) << error;
+    ASSERT_TRUE(staging.begin(out, "tool", error)) << error;
     put(staging.path() + "/a.txt", "half");
     // No commit: the generator failed.
   }
@@ -89,9 +92,32 @@ TEST_F(ToolFolder, LeftoversOfKilledRunsAreCleared) {
   fs::create_directories(dir + "/sub/outer");  // another output's folder stays
   ClToolStagingFolder staging;
   std::string error;
-  ASSERT_TRUE(staging.begin(out, error)) << error;
+  ASSERT_TRUE(staging.begin(out, "tool", error)) << error;
   ASSERT_TRUE(staging.commit(error)) << error;
   EXPECT_EQ(siblings(), (std::vector<std::string>{"out", "outer"}));
+}
+
+TEST_F(ToolFolder, RefusesToEmptyAFolderOfOtherFiles) {
+  // Someone's own files, or another tool's output: refused, never replaced.
+  for (const char* marker : {"", ".made-by-other"}) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    put(out + "/mine.txt", "keep");
+    if (*marker) put(out + "/" + marker, "");
+    ClToolStagingFolder staging;
+    std::string error;
+    EXPECT_FALSE(staging.begin(out, "tool", error)) << marker;
+    EXPECT_EQ(error, out + " holds files that tool did not make; give a new or empty folder");
+    EXPECT_EQ(get(out + "/mine.txt"), "keep");
+  }
+  // An empty folder is taken.
+  fs::remove_all(out);
+  fs::create_directories(out);
+  ClToolStagingFolder staging;
+  std::string error;
+  ASSERT_TRUE(staging.begin(out, "tool", error)) << error;
+  ASSERT_TRUE(staging.commit(error)) << error;
+  EXPECT_TRUE(fs::exists(out + "/.made-by-tool"));
 }
 
 TEST_F(ToolFolder, RefusesWhatIsNoFolder) {
@@ -99,9 +125,9 @@ TEST_F(ToolFolder, RefusesWhatIsNoFolder) {
   put(out, "a file");
   ClToolStagingFolder staging;
   std::string error;
-  EXPECT_FALSE(staging.begin(out, error));
+  EXPECT_FALSE(staging.begin(out, "tool", error));
   EXPECT_EQ(error, out + " exists and is not a folder");
-  EXPECT_FALSE(staging.begin("", error));
+  EXPECT_FALSE(staging.begin("", "tool", error));
   EXPECT_EQ(error, "no output folder given");
   ClToolStagingFolder unused;
   EXPECT_FALSE(unused.commit(error));
