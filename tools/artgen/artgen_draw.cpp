@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tools/artgen/artgen.h"
+#include "tools/artgen/artgen_internal.h"
 
 namespace artgen {
 
@@ -104,11 +105,6 @@ private:
   ArtPixels& p_;
 };
 
-ArtColour scaled(ArtColour c, double f) {
-  const auto s = [f](uint8_t v) { return uint8_t(std::lround(std::clamp(double(v) * f, 0.0, 255.0))); };
-  return ArtColour{s(c.r), s(c.g), s(c.b), c.a};
-}
-
 double luminance(ArtColour c) { return (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255.0; }
 
 // Near black on light colours, near white on dark ones.
@@ -160,7 +156,7 @@ void fillFrame(Canvas& c, Box b, double t, ArtColour col) {
 // A filled shape with a darker one-pixel rim where it is large and opaque enough to show.
 void fillWithRim(Canvas& c, Box b, ArtColour col, void (*fill)(Canvas&, Box, ArtColour)) {
   if (col.a == 255 && b.w() >= 6 && b.h() >= 6) {
-    fill(c, b, scaled(col, 0.55));
+    fill(c, b, artShade(col, 0.55));
     fill(c, b.inset(1), col);
   } else {
     fill(c, b, col);
@@ -173,7 +169,7 @@ void fillBox(Canvas& c, Box b, ArtColour col) { c.fillRect(b.x0, b.y0, b.x1, b.y
 // further with the pose (the animation frame), so the frames of a move differ.
 void fillFigure(Canvas& c, Box b, ArtColour col, int32_t pose) {
   const double w = b.w(), h = b.h();
-  const ArtColour dark = scaled(col, 0.7), light = scaled(col, 1.15);
+  const ArtColour dark = artShade(col, 0.7), light = artShade(col, 1.15);
   const double headR = std::min(h * 0.11, w * 0.3);
   const double hx = b.x0 + w * 0.5, hy = b.y0 + headR + h * 0.01;
   // Legs, then the body over their tops, the arm and the head.
@@ -187,7 +183,7 @@ void fillFigure(Canvas& c, Box b, ArtColour col, int32_t pose) {
   // The eye shows which way the figure faces.
   const double e = std::max(1.0, headR * 0.3);
   fillEllipse(c, Box{hx + headR * 0.35 - e / 2, hy - headR * 0.2 - e / 2, hx + headR * 0.35 + e / 2, hy - headR * 0.2 + e / 2},
-              scaled(col, 0.3));
+              artShade(col, 0.3));
 }
 
 // [SECTION] Text
@@ -382,7 +378,7 @@ void drawShape(Canvas& c, const ClArtFonts::Impl& fonts, const ArtShape& s) {
     }
     case ArtShapeKind::Figure: {
       fillFigure(c, b, s.colour, s.pose);
-      const ArtColour halo = scaled(s.colour, 0.45);
+      const ArtColour halo = artShade(s.colour, 0.45);
       drawLabels(c, fonts.sans, Box{b.x0, b.y0 + b.h() * 0.25, b.x1, b.y0 + b.h() * 0.75}, s.label,
                  ArtColour{255, 255, 255, 255}, &halo);
       break;
@@ -417,7 +413,7 @@ bool drawGlyph(Canvas& c, FT_Face face, char ch, ArtColour col, std::string& err
         cov.add(ox + int32_t(k), oy + int32_t(r), bm.buffer[r * size_t(std::abs(bm.pitch)) + k] / 255.0f);
       }
     }
-    const ArtColour outline = scaled(col, 0.25);
+    const ArtColour outline = artShade(col, 0.25);
     paintCoverage(c, cov, col, &outline);
     return true;
   }

@@ -7,6 +7,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/artgen/artgen.h"
+#include "tools/artgen/artgen_internal.h"
 #include "tools/cartgen/cartgen.h"
 #include "tools/toolsupport/tool_files.h"
 #include "tools/toolsupport/tool_words.h"
@@ -77,11 +78,6 @@ uint32_t mix32(uint32_t h) {
   h *= 0xC2B2AE35u;
   h ^= h >> 16;
   return h;
-}
-
-ArtColour scaled(ArtColour c, double f) {
-  const auto s = [f](uint8_t v) { return uint8_t(std::lround(std::clamp(double(v) * f, 0.0, 255.0))); };
-  return ArtColour{s(c.r), s(c.g), s(c.b), c.a};
 }
 
 // What the options of an image, flipbook or + line give.
@@ -269,7 +265,7 @@ private:
       img.height = h;
       const double bright = frames > 1 ? 0.7 + 0.3 * double(k - 1) / double(frames - 1) : 1.0;
       const std::string label = o.label ? *o.label : base + " " + std::to_string(k);
-      if (!shapes(o, o.kind.value_or(ArtShapeKind::Box), scaled(colour, bright), label, w, h, (k - 1) * o.stepDx,
+      if (!shapes(o, o.kind.value_or(ArtShapeKind::Box), artShade(colour, bright), label, w, h, (k - 1) * o.stepDx,
                   (k - 1) * o.stepDy, img.shapes)) {
         return false;
       }
@@ -289,7 +285,7 @@ private:
       ArtImage& img = out_.images[group_.first + i];
       // Without a colour of its own a shape takes a darker tone of the image's first.
       const ArtColour colour =
-          o.colour ? *o.colour : img.shapes.empty() ? artgenColourOf(img.name) : scaled(img.shapes[0].colour, 0.6);
+          o.colour ? *o.colour : img.shapes.empty() ? artgenColourOf(img.name) : artShade(img.shapes[0].colour, 0.6);
       const int32_t k = int32_t(i);
       if (!shapes(o, *o.kind, colour, o.label.value_or(""), img.width, img.height, k * o.stepDx, k * o.stepDy,
                   img.shapes)) {
