@@ -1,0 +1,3 @@
+#include "tools/soundgen/soundgen.h"
+
+int main(int argc, char** argv) { return soundgen::soundgenMain(argc, argv); }
