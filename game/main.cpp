@@ -3,6 +3,7 @@
 #include "frontend/frontend_app.h"
 #include "game/app/app.h"
 #include "platform/crash_report.h"
+#include "platform/gfx/gfx.h"
 #include "platform/quit_signal.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
   platformCrashHandlerInstall("Pellmora");
   platformQuitSignalsInstall();
   frontendInstallAppServices();
+  // The GL driver's static objects are made now, with malloc: made later they would sit in
+  // the heaps' arena, which is released before the driver's exit handlers run.
+  gfxDriverPreload();
   return appMain(argc, argv);
 }

@@ -225,6 +225,7 @@ void renderDeviceShutdown() {
   renderSetLock(nullptr);
   lockRelease(&g_renderLock);
   g_choice = DisplayModeChoice{};
+  renderDisplaysRelease();
   g_placement = RenderWindowPlacement{};
   g_exists = false;
   graphicsStartupForget();

@@ -68,6 +68,9 @@ void renderShowFormattedMessage(const char* textKey, const char* captionKey, con
 // The chosen output's desktop rectangle becomes the desktop size (device creation).
 void renderSetDesktopSize(int32_t width, int32_t height);
 
+// Frees the adapter list (device shutdown).
+void renderDisplaysRelease();
+
 // The adapter messages.
 void renderShowNoAdapterMessage();
 void renderShowNoDisplayMessage();

@@ -107,6 +107,14 @@ int32_t renderEnumerateDisplays(int32_t fullscreen) {
 
 const std::vector<RenderAdapter>& renderDisplayAdapters() { return g_adapters; }
 
+void renderDisplaysRelease() {
+  // The list's memory comes from the heaps (global new), which go before static
+  // destructors run: it is given back here, not at exit.
+  std::vector<RenderAdapter>().swap(g_adapters);
+  g_bestRefresh = 0.0f;
+  g_desktopWidth = g_desktopHeight = 0;
+}
+
 int32_t renderChooseDisplayMode(int32_t anySize, DisplayModeChoice* out) {
   int32_t targetWidth = 0, targetHeight = 0;
   const bool targetSet = renderChooseResolution(&targetWidth, &targetHeight) != 0;

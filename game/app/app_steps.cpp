@@ -38,6 +38,8 @@
 #include "platform/file.h"
 #include "platform/io.h"
 #include "platform/store/store.h"
+#include "render/shader.h"
+#include "ui/ui.h"
 
 int32_t appQuitRequested = 0;
 int32_t appDemoMode = 0;
@@ -117,7 +119,11 @@ void startStoreLayer() {
 }
 
 // The audio engine and manager. A failure has shown its message; the game runs silent.
-void startAudio() { ClAudioManager::initialize(); }
+// The window layer answers its sink's headless question.
+void startAudio() {
+  appRendererStartup();
+  ClAudioManager::initialize();
+}
 
 void startTextureMapAndMovie() { movieInit(); }
 
@@ -247,9 +253,23 @@ void stopFilesAndArchives() {
   archiveCloseAllEntries();
 }
 
-void stopRumbleAudioUiFonts() { ClAudioManager::shutdown(); }
+void stopRumbleAudioUiFonts() {
+  ClAudioManager::shutdown();
+  // Canvases come before the UI here once they exist; the fonts after it.
+  uiShutdown();
+}
 
-void stopMovieAndDevice() { movieStop(); }
+void stopInputAndShaders() {
+  // Input shuts down first here once it exists. Then the named constants, the shader
+  // cache and the shader list, while the device still exists.
+  shaderShutdown();
+}
+
+void stopMovieAndDevice() {
+  movieStop();
+  // The camera blender is released here once cameras exist.
+  appRendererShutdown();
+}
 
 void stopStoreLayer() {
   if (appUpperServices().storeLayerShutdown) appUpperServices().storeLayerShutdown();
@@ -262,8 +282,7 @@ void stopThreadLists() { threadsShutdown(); }
 constexpr AppStep kShutdownSteps[] = {
     // Filled by the game layer: the input tester's list, the overlay list, the stage.
     {1, "tester, overlay, stage", nullptr},
-    // Filled by the renderer: waiting for the frame in flight.
-    {2, "render wait", nullptr},
+    {2, "render wait", appRendererWait},
     // Filled by the game modes: the current mode's exit.
     {3, "mode exit", nullptr},
     {4, "session data and task threads", stopSessionAndThreads},
@@ -280,9 +299,8 @@ constexpr AppStep kShutdownSteps[] = {
     {10, "profile buffers", nullptr},
     {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
-    // Filled by input and the shaders: input shut-down, shader constants and cache.
-    {13, "input and shaders", nullptr},
-    // The renderer adds the camera blender and the device here.
+    // Input adds its shut-down here.
+    {13, "input and shaders", stopInputAndShaders},
     {14, "movie and device", stopMovieAndDevice},
     {15, "engine variables", stopEngineVariables},
     {16, "drain reads", stopReads},

@@ -89,6 +89,11 @@ private:
 
 } // namespace
 
+int32_t gfxDriverPreload() {
+  char error[256] = "";
+  return displayAcquire(error, sizeof error) != EGL_NO_DISPLAY ? 1 : 0;
+}
+
 std::unique_ptr<GlBackend> gfxEglBackendCreate(bool debug, char* error, size_t errorSize) {
   EGLDisplay display = displayAcquire(error, errorSize);
   if (display == EGL_NO_DISPLAY) return nullptr;
