@@ -201,6 +201,11 @@ void keepArguments(int32_t argc, char** argv) {
 
 } // namespace
 
+const CmdlineOption* appCommandLineOptions(int32_t* count) {
+  if (count) *count = appOptionCount;
+  return appOptionTable;
+}
+
 // [SECTION] Trace
 
 void appSetStepTraceHook(AppStepTraceFn hook) { g_traceHook = hook; }
