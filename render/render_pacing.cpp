@@ -1,6 +1,7 @@
 #include "render/render_pacing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/clock.h"
 
@@ -34,7 +35,7 @@ void renderPaceEnd(RenderPacer* pacer, const RenderPaceOps& ops, bool wait) {
       const double left = targetTicks - static_cast<double>(now);
       if (left > window) {
         // Sleep until the yield window opens; a sleep that ends early comes round again.
-        ops.sleepUntil(static_cast<uint64_t>(targetTicks - window));
+        ops.sleepUntil(static_cast<uint64_t>(std::ceil(targetTicks - window)));
         ++pacer->sleeps;
       } else {
         ops.yield();
