@@ -67,10 +67,9 @@ void decide() {
     return;
   }
   g_mode = WINDOW_MODE_WINDOWED;
-  if (platformSetFatalHook(fatalBox) != platformFatalDefaultHook()) {
-    // Someone (a test) installed a hook of their own: it stays.
-    platformSetFatalHook(nullptr);
-  }
+  const PlatformFatalHook previous = platformSetFatalHook(fatalBox);
+  // Someone (a test) installed a hook of their own: it stays.
+  if (previous != platformFatalDefaultHook()) platformSetFatalHook(previous);
 }
 
 // [SECTION] Window
