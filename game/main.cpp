@@ -5,6 +5,7 @@
 #include "platform/crash_report.h"
 #include "platform/gfx/gfx.h"
 #include "platform/quit_signal.h"
+#include "platform/window/window.h"
 
 int main(int argc, char** argv) {
   // Neither is fatal: without them a crash ends without a report, and a signal ends the
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   // The GL driver's static objects are made now, with malloc: made later they would sit in
   // the heaps' arena, which is released before the driver's exit handlers run.
   gfxDriverPreload();
-  return appMain(argc, argv);
+  const int32_t code = appMain(argc, argv);
+  windowProcessShutdown();
+  return code;
 }

@@ -164,6 +164,11 @@ int32_t windowForceMode(int32_t mode) {
   }
 }
 
+void windowProcessShutdown() {
+  windowForceMode(WINDOW_MODE_UNDECIDED);
+  SDL_Quit();
+}
+
 const char* windowVideoDriver() { return g_mode == WINDOW_MODE_WINDOWED ? g_driver : ""; }
 
 // [SECTION] Window

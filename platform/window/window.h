@@ -48,6 +48,9 @@ int32_t windowHeadlessQuery();
 // it, shutting SDL's video down when this layer started it. 1, or 0 when windowed was
 // asked and SDL's video does not start (the mode stays undecided).
 int32_t windowForceMode(int32_t mode);
+// Process end, after every user of SDL (audio, input, the window) has stopped: forgets the
+// decision and quits SDL whole, which also frees what its subsystems keep per process.
+void windowProcessShutdown();
 // The name of SDL's video driver while windowed, else "".
 const char* windowVideoDriver();
 

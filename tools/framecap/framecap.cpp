@@ -176,8 +176,7 @@ int framecapMain(int argc, char** argv) {
   } else {
     windowForceMode(WINDOW_MODE_HEADLESS);
   }
-  int result = 1;
-  {
+  const int result = [&]() -> int {
     Engine engine;
     if (!engine.start(o.base)) return 1;
     int32_t optionCount = 0;
@@ -209,10 +208,11 @@ int framecapMain(int argc, char** argv) {
     } else if (o.png.empty() || writePng(o.png, rgba, width, height)) {
       std::printf("framecap: %u x %u, %s, %llu frames presented\n", width, height, o.window ? "window" : "headless",
                   static_cast<unsigned long long>(renderFramesPresented()));
-      result = 0;
+      return 0;
     }
-  }
-  windowForceMode(WINDOW_MODE_UNDECIDED);
+    return 1;
+  }();
+  windowProcessShutdown();
   return result;
 }
 
