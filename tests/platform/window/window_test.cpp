@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx.h"
 #include "platform/quit_signal.h"
 #include "platform/window/window.h"
 
@@ -126,6 +127,9 @@ TEST_F(WindowEvents, HeadlessRunsAreFocusedFromTheStart) {
 class OffscreenWindow : public testing::Test {
 protected:
   void SetUp() override {
+    // The GL driver stays loaded to the end (as in the program): SDL's own EGL display
+    // would unload it when its video stops, and its leftovers would lose their module.
+    ASSERT_EQ(gfxDriverPreload(), 1);
     ASSERT_EQ(windowForceMode(WINDOW_MODE_WINDOWED), 1) << SDL_GetError();
     ASSERT_STREQ(windowVideoDriver(), "offscreen") << "the gl tests run on SDL's offscreen driver";
   }
