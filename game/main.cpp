@@ -3,7 +3,9 @@
 #include "frontend/frontend_app.h"
 #include "game/app/app.h"
 #include "platform/crash_report.h"
+#include "platform/gfx/gfx.h"
 #include "platform/quit_signal.h"
+#include "platform/window/window.h"
 
 int main(int argc, char** argv) {
   // Neither is fatal: without them a crash ends without a report, and a signal ends the
@@ -11,5 +13,10 @@ int main(int argc, char** argv) {
   platformCrashHandlerInstall("Pellmora");
   platformQuitSignalsInstall();
   frontendInstallAppServices();
-  return appMain(argc, argv);
+  // The GL driver's static objects are made now, with malloc: made later they would sit in
+  // the heaps' arena, which is released before the driver's exit handlers run.
+  gfxDriverPreload();
+  const int32_t code = appMain(argc, argv);
+  windowProcessShutdown();
+  return code;
 }

@@ -19,3 +19,11 @@ using PlatformCounterHook = uint64_t (*)();
 PlatformCounterHook platformSetPerformanceCounterHook(PlatformCounterHook hook);
 // The real counter, never hooked: for waits that must follow real time (pacing).
 uint64_t platformPerformanceCounterReal();
+
+// Sleeps (no spinning) until platformPerformanceCounterReal reaches `counter`, or returns
+// at once when it has. A signal that interrupts the sleep resumes it.
+void platformSleepUntilCounter(uint64_t counter);
+// Gives the rest of the calling thread's time slice away (sched_yield).
+void platformYield();
+// CPU time the calling thread has used, in nanoseconds (CLOCK_THREAD_CPUTIME_ID).
+uint64_t platformThreadCpuNanoseconds();

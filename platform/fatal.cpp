@@ -21,3 +21,5 @@ void platformFatalMessage(const char* text, const char* caption) {
 PlatformFatalHook platformSetFatalHook(PlatformFatalHook hook) {
   return g_fatalHook.exchange(hook ? hook : fatalToStderr);
 }
+
+PlatformFatalHook platformFatalDefaultHook() { return fatalToStderr; }

@@ -12,3 +12,5 @@ void platformFatalMessage(const char* text, const char* caption);
 
 // Installs `hook` (null restores the default) and returns the previous one.
 PlatformFatalHook platformSetFatalHook(PlatformFatalHook hook);
+// The default hook (stderr), for hooks that add to it rather than replace it.
+PlatformFatalHook platformFatalDefaultHook();

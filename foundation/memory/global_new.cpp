@@ -1,6 +1,7 @@
 // Global operator new and delete for the game executable (and its dedicated test).
 // Linked as a separate object library so no other binary has its allocations rerouted.
-//  - new: heap 3 once it is registered, malloc before that and after shut-down begins.
+//  - new: heap 3 once it is registered, malloc before that, after shut-down begins and
+//    on a thread inside a ClHeapForeignScope (calls into the GL driver).
 //    A null result throws std::bad_alloc; the nothrow forms return null.
 //  - delete: routed by address, never by a flag, so an object may be made before
 //    start-up and deleted after it (or the other way round): a block inside a live
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/memory/heap.h"
 #include "foundation/memory/heap_internal.h"
 
 #if !(defined(PELLMORA_SYSTEM_HEAP) && PELLMORA_SYSTEM_HEAP)
@@ -16,7 +18,7 @@
 namespace {
 
 void* allocateBlock(size_t size, size_t alignment) {
-  if (heapRoutesNew()) {
+  if (heapRoutesNew() && !heapForeignScopeActive()) {
     return alignment > 16 ? heapAllocAligned(HEAP_SYSTEM_FAST, size, alignment) : heapAlloc(HEAP_SYSTEM_FAST, size);
   }
   const size_t bytes = size ? size : 1;

@@ -310,6 +310,14 @@ HeapAddressKind heapAddressKind(const void* pointer) {
 }
 
 int32_t heapRoutesNew() { return g_routeNew.load(std::memory_order_acquire); }
+
+namespace {
+thread_local int32_t t_foreignDepth = 0;
+} // namespace
+
+ClHeapForeignScope::ClHeapForeignScope() { ++t_foreignDepth; }
+ClHeapForeignScope::~ClHeapForeignScope() { --t_foreignDepth; }
+int32_t heapForeignScopeActive() { return t_foreignDepth > 0 ? 1 : 0; }
 PlatformMutex* heapAllocatorLock() { return g_allocatorLock; }
 void* heapSystemFastBlock() { return g_heap3Block; }
 size_t heapSystemFastBytes() { return g_heap3Bytes; }

@@ -73,6 +73,20 @@ void memShutDown();
 // 1 between memStartUp and memShutDown.
 int32_t memIsUp();
 
+// While one of these lives on a thread, the game executable's global operator new serves
+// that thread from malloc instead of heap 3: for calls into libraries whose objects may
+// outlive the heaps (the GL driver keeps objects of its own until its exit handlers,
+// which run after memShutDown). Nests; costs one thread-local counter.
+class ClHeapForeignScope {
+public:
+  ClHeapForeignScope();
+  ~ClHeapForeignScope();
+  ClHeapForeignScope(const ClHeapForeignScope&) = delete;
+  ClHeapForeignScope& operator=(const ClHeapForeignScope&) = delete;
+};
+// 1 while a ClHeapForeignScope lives on the calling thread.
+int32_t heapForeignScopeActive();
+
 // The largest run of unmapped address space of the process, in bytes (0 when the map
 // cannot be read).
 uint64_t memLargestFreeRange();

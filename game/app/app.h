@@ -35,6 +35,10 @@ constexpr int32_t APP_ARG_BYTES = 256; // per argument, the terminator included
 // exit code 1 after its message.
 int32_t appMain(int32_t argc, char** argv);
 
+// The program's command-line table (9 records; tools parse engine options with it).
+struct CmdlineOption;
+const CmdlineOption* appCommandLineOptions(int32_t* count);
+
 // Start-up and shut-down in their fixed orders. Both return 1.
 int32_t appStartup();
 int32_t appShutdown();

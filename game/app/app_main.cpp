@@ -2,7 +2,7 @@
 //
 // [SECTION] Trace        appTraceStep, appRunSteps, appSetStepTraceHook
 // [SECTION] Command line appOptionTable, the help text
-// [SECTION] Main loop    appMeasureFrameTime, the pacing stand-in
+// [SECTION] Main loop    appMeasureFrameTime
 // [SECTION] appMain      the nine steps
 
 #include "game/app/app.h"
@@ -24,9 +24,8 @@
 #include "game/app/frame.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
-#include "platform/io.h"
-#include "platform/quit_signal.h"
 #include "platform/store/store.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -71,8 +70,6 @@ int32_t g_argCount = 0;
 int32_t g_firstFrame = 1;
 uint64_t g_lastCounter = 0;
 uint64_t g_counterFrequency = 0;
-// The pacing stand-in's frame length: 1/60 s of the real counter.
-uint64_t g_paceTicks = 0;
 
 // PELLMORA_MAX_FRAMES: a positive decimal, else no limit.
 int64_t maxFramesFromEnvironment() {
@@ -83,21 +80,6 @@ int64_t maxFramesFromEnvironment() {
   const long long n = std::strtoll(text, &end, 10);
   if (errno || !end || *end || n <= 0) return 0;
   return n;
-}
-
-// Waits alertably until one frame length after frameBegan (real counter). Stands in
-// for the renderer's frame hand-over, whose present paces the loop once it exists, so
-// an idle headless run does not spin a core.
-void paceFrame(uint64_t frameBegan) {
-  const uint64_t target = frameBegan + g_paceTicks;
-  const uint64_t ticksPerMs = platformPerformanceFrequency() / 1000u;
-  for (;;) {
-    const uint64_t now = platformPerformanceCounterReal();
-    if (now >= target || platformQuitSignalled()) return;
-    // Rounded up: waking a little late costs less than a spin for the rest.
-    const uint64_t ms = (target - now + ticksPerMs - 1) / ticksPerMs;
-    platformSleepEx(static_cast<uint32_t>(ms), true);
-  }
 }
 
 // [SECTION] appMain steps
@@ -159,16 +141,14 @@ void mainLoop() {
   for (;;) {
     // a. MOUSE_EXCLUSIVE: the cursor held at the window's centre while it has the focus.
     //    Filled by the window.
-    // b. Messages: the window's pump once a window exists; until then the quit signals.
-    if (platformQuitSignalled()) break;
-    // c, d. The frame time.
-    const uint64_t frameBegan = platformPerformanceCounterReal();
+    // b. Messages: the window's pump (headless: the quit signals); a quit ends the loop.
+    if (!windowPumpMessages()) break;
+    // c, d. The frame time. The render thread's present paces the loop.
     const float dt = appMeasureFrameTime();
     // e. The tick; the loop ends after the first frame that returns 0.
     const int32_t goOn = appFrameTick(dt);
     ++frames;
     if (!goOn || (maxFrames > 0 && frames >= maxFrames)) break;
-    paceFrame(frameBegan);
   }
 }
 
@@ -221,6 +201,11 @@ void keepArguments(int32_t argc, char** argv) {
 
 } // namespace
 
+const CmdlineOption* appCommandLineOptions(int32_t* count) {
+  if (count) *count = appOptionCount;
+  return appOptionTable;
+}
+
 // [SECTION] Trace
 
 void appSetStepTraceHook(AppStepTraceFn hook) { g_traceHook = hook; }
@@ -251,7 +236,6 @@ void appFatalExit() {
 
 void appFrameTimeStart() {
   g_counterFrequency = platformPerformanceFrequency();
-  g_paceTicks = g_counterFrequency / 60u;
   g_firstFrame = 1;
   g_lastCounter = 0;
 }

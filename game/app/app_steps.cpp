@@ -48,6 +48,8 @@
 #include "platform/store/store.h"
 #include "render/sprite_batch.h"
 #include "render/texture.h"
+#include "render/shader.h"
+#include "ui/ui.h"
 
 int32_t appQuitRequested = 0;
 int32_t appDemoMode = 0;
@@ -133,7 +135,11 @@ void startStoreLayer() {
 }
 
 // The audio engine and manager. A failure has shown its message; the game runs silent.
-void startAudio() { ClAudioManager::initialize(); }
+// The window layer answers its sink's headless question.
+void startAudio() {
+  appRendererStartup();
+  ClAudioManager::initialize();
+}
 
 void startTextureMapAndMovie() {
   // The texture map and the set and binding pools. Without the map no texture loads; the
@@ -285,7 +291,9 @@ void stopProfileBuffers() { profileFreeSaveBuffers(); }
 void stopInputAndShaders() {
   inputShutdown();
   steamInputShutdown();
-  // The shader constants and the shader cache are released here once they exist.
+  // Then the named constants, the shader cache and the shader list, while the device
+  // still exists.
+  shaderShutdown();
 }
 
 void stopEngineVariables() { engineVarsShutdown(); }
@@ -310,9 +318,16 @@ void stopRumbleAudioUiFonts() {
   // The channels' timers go back to the pool and every pad stops; then the audio.
   rumbleShutdown();
   ClAudioManager::shutdown();
+  // Canvases come before the UI here once they exist; the fonts after it.
+  uiShutdown();
 }
 
-void stopMovieAndDevice() { movieStop(); }
+
+void stopMovieAndDevice() {
+  movieStop();
+  // The camera blender is released here once cameras exist.
+  appRendererShutdown();
+}
 
 void stopStoreLayer() {
   if (appUpperServices().storeLayerShutdown) appUpperServices().storeLayerShutdown();
@@ -325,8 +340,7 @@ void stopThreadLists() { threadsShutdown(); }
 constexpr AppStep kShutdownSteps[] = {
     // The overlay list and the stage join the tester here once they exist.
     {1, "tester, overlay, stage", stopTesterOverlayStage},
-    // Filled by the renderer: waiting for the frame in flight.
-    {2, "render wait", nullptr},
+    {2, "render wait", appRendererWait},
     // Filled by the game modes: the current mode's exit.
     {3, "mode exit", nullptr},
     {4, "session data and task threads", stopSessionAndThreads},
@@ -340,9 +354,8 @@ constexpr AppStep kShutdownSteps[] = {
     {10, "profile buffers", stopProfileBuffers},
     {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
-    // The shaders join input here once they exist.
     {13, "input and shaders", stopInputAndShaders},
-    // The renderer adds the camera blender and the device here.
+    // The renderer adds the camera blender to the device here.
     {14, "movie and device", stopMovieAndDevice},
     {15, "engine variables", stopEngineVariables},
     {16, "drain reads", stopReads},

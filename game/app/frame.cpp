@@ -186,11 +186,6 @@ static_assert(sizeof kFrameTick / sizeof kFrameTick[0] == 9 && sizeof kTimeStep 
 
 } // namespace
 
-int32_t appStandInModeTick(float dt) {
-  appTimeStep(dt);
-  return 0;
-}
-
 int32_t appFrameTick(float dt) {
   for (const FrameRow& row : kFrameTick)
     if (row.run) row.run(dt);

@@ -430,6 +430,11 @@ int32_t gfxCreateHeadless(const GfxCreateDesc& desc, GfxDeviceSet* set, char* er
 // the calling thread afterwards. 1 or 0 as gfxCreateHeadless.
 int32_t gfxCreateWindowed(SDL_Window* window, const GfxCreateDesc& desc, GfxDeviceSet* set, char* error,
                           size_t errorSize);
+// Loads the GL driver (the EGL display of the headless devices, kept until exit) ahead of
+// any device. A program whose global operator new draws on memory released before exit
+// calls it first, so the driver's static objects are made with malloc and outlive that
+// memory. 1, or 0 when EGL has no surfaceless display (nothing else changes).
+int32_t gfxDriverPreload();
 // CPU records only; never fails for a valid size. 1 or 0.
 int32_t gfxCreateNull(const GfxCreateDesc& desc, GfxDeviceSet* set);
 // Destroys the device (its context and swap chain with it) and zeroes set. Objects still

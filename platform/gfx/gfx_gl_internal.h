@@ -15,6 +15,8 @@
 // at 14 + r.
 #pragma once
 
+#include "foundation/memory/heap.h"
+
 #include <epoxy/gl.h>
 
 #include <atomic>
@@ -24,7 +26,9 @@
 
 #include "platform/gfx/gfx_internal.h"
 
-#define GLX(...) (++m_calls, __VA_ARGS__)
+// Every GL call: counted, and made with the driver's own allocations kept out of the
+// heaps (its objects outlive them, up to its exit handlers).
+#define GLX(...) (++m_calls, ClHeapForeignScope{}, __VA_ARGS__)
 
 constexpr uint32_t GL_PIXEL_UNIT_BASE = 0;
 constexpr uint32_t GL_VERTEX_UNIT_BASE = 16;

@@ -23,6 +23,7 @@ std::mutex g_displayGuard;
 EGLDisplay g_display = EGL_NO_DISPLAY;
 
 EGLDisplay displayAcquire(char* error, size_t errorSize) {
+  ClHeapForeignScope foreign;
   std::lock_guard<std::mutex> hold(g_displayGuard);
   if (g_display != EGL_NO_DISPLAY) return g_display;
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
@@ -43,12 +44,19 @@ class EglBackend final : public GlBackend {
 public:
   EglBackend(EGLDisplay display, EGLContext context) : m_display(display), m_context(context) {}
   ~EglBackend() override {
+    ClHeapForeignScope foreign;
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
     eglReleaseThread();
   }
-  bool makeCurrent() override { return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE; }
-  void releaseCurrent() override { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+  bool makeCurrent() override {
+    ClHeapForeignScope foreign;
+    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+  }
+  void releaseCurrent() override {
+    ClHeapForeignScope foreign;
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
   bool windowed() const override { return false; }
   void swap(uint32_t) override {}
   void drawableSize(int32_t* width, int32_t* height) override { *width = *height = 0; }
@@ -64,13 +72,21 @@ class SdlBackend final : public GlBackend {
 public:
   SdlBackend(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
   ~SdlBackend() override {
+    ClHeapForeignScope foreign;
     SDL_GL_MakeCurrent(m_window, nullptr);
     SDL_GL_DeleteContext(m_context);
   }
-  bool makeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
-  void releaseCurrent() override { SDL_GL_MakeCurrent(m_window, nullptr); }
+  bool makeCurrent() override {
+    ClHeapForeignScope foreign;
+    return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+  }
+  void releaseCurrent() override {
+    ClHeapForeignScope foreign;
+    SDL_GL_MakeCurrent(m_window, nullptr);
+  }
   bool windowed() const override { return true; }
   void swap(uint32_t syncInterval) override {
+    ClHeapForeignScope foreign;
     const int32_t interval = syncInterval ? 1 : 0;
     if (interval != m_interval) {
       // A driver that cannot wait for the blank keeps swapping at once.
@@ -89,7 +105,13 @@ private:
 
 } // namespace
 
+int32_t gfxDriverPreload() {
+  char error[256] = "";
+  return displayAcquire(error, sizeof error) != EGL_NO_DISPLAY ? 1 : 0;
+}
+
 std::unique_ptr<GlBackend> gfxEglBackendCreate(bool debug, char* error, size_t errorSize) {
+  ClHeapForeignScope foreign;
   EGLDisplay display = displayAcquire(error, errorSize);
   if (display == EGL_NO_DISPLAY) return nullptr;
   if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -115,6 +137,7 @@ std::unique_ptr<GlBackend> gfxEglBackendCreate(bool debug, char* error, size_t e
 }
 
 std::unique_ptr<GlBackend> gfxSdlBackendCreate(SDL_Window* window, bool debug, char* error, size_t errorSize) {
+  ClHeapForeignScope foreign;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

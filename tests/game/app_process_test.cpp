@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -231,6 +232,24 @@ TEST_F(PellmoraProcess, SigtermAndSigintShutDownNormally) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
   }
+}
+
+TEST_F(PellmoraProcess, HeadlessRunWithTheRendererUpEndsCleanlyOnSigterm) {
+  Spec s = spec({}, "rendering");
+  setEnv(s, "PELLMORA_HEADLESS", "1");
+  const pid_t pid = childprocess::start(s);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(childprocess::waitForText(s.stderrPath, "main 7 main loop", kRunTimeoutMs));
+  // Graphics start-up runs on the first tick; let paced frames run for a while.
+  usleep(1500 * 1000);
+  ASSERT_TRUE(childprocess::running(pid));
+  kill(pid, SIGTERM);
+  const Result r = childprocess::wait(pid, 30000);
+  const std::string err = childprocess::readText(s.stderrPath);
+  ASSERT_TRUE(r.exited) << (r.timedOut ? "still running 30 s after SIGTERM" : "signalled") << "\n" << err;
+  EXPECT_EQ(r.exitCode, 0) << err;
+  EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
+  EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
 }
 
 TEST_F(PellmoraProcess, SaveFolderIsMadeUnderANonLatinDataFolder) {

@@ -1,0 +1,159 @@
+// The windowed renderer on a real X server: framecap's picture of its window against the
+// headless frame, and the program's own window (title, class, client size and place, its
+// picture) closed by the window manager's delete request.
+//
+// The binary runs itself again under `xvfb-run` on a 1920 x 1080 screen (whatever DISPLAY
+// the caller has); without xvfb-run the tests skip, which fails them when CI is set.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/game/child_process.h"
+#include "tests/support/ci_skip.h"
+#include "tests/support/test_support.h"
+#include "tools/framecap/x11_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kMarker = "PELLMORA_XVFB_CHILD";
+constexpr int kTimeoutMs = 60000;
+
+bool underXvfb() {
+  const char* m = std::getenv(kMarker);
+  const char* d = std::getenv("DISPLAY");
+  return m && *m && d && *d;
+}
+
+struct Picture {
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0, height = 0;
+};
+
+bool readPng(const std::string& path, Picture* out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out->width = image.width;
+  out->height = image.height;
+  out->rgba.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+}
+
+// The share of pixels whose channels all lie within 2/255 of the other picture's.
+double matching(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 0.0;
+  size_t good = 0;
+  for (size_t p = 0; p < a.rgba.size(); p += 4) {
+    bool ok = true;
+    for (size_t c = 0; c < 3; ++c) ok = ok && std::abs(int(a.rgba[p + c]) - int(b.rgba[p + c])) <= 2;
+    good += ok ? 1 : 0;
+  }
+  return static_cast<double>(good) / static_cast<double>(a.rgba.size() / 4);
+}
+
+class OnXvfb : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!underXvfb()) return testsupport::skipOrFailWhenCi("xvfb-run is not installed: no X server for the window tests");
+    root_ = testsupport::makeScratchDir("xvfb");
+    ASSERT_FALSE(root_.empty());
+    for (const char* d : {"/runtime", "/data/Yurn/Pellmora", "/work"}) fs::create_directories(root_ + d);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+  childprocess::Spec spec(const char* program, std::vector<std::string> args, const char* tag) const {
+    childprocess::Spec s;
+    s.program = program;
+    s.args = std::move(args);
+    s.unset = {"PELLMORA_HEADLESS", "PELLMORA_MAX_FRAMES", "PELLMORA_UNPACED", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR",
+               "XDG_DATA_HOME"};
+    s.set = {{"XDG_RUNTIME_DIR", root_ + "/runtime"}, {"XDG_DATA_HOME", root_ + "/data"}};
+    s.workingFolder = root_ + "/work";
+    s.stdoutPath = root_ + "/" + tag + ".out";
+    s.stderrPath = root_ + "/" + tag + ".err";
+    return s;
+  }
+  // framecap's run: exit 0 and its one line.
+  Picture framecap(std::vector<std::string> args, const char* tag, const std::string& line) {
+    const std::string png = root_ + "/" + tag + ".png";
+    args.insert(args.end(), {"--png", png, "--frames", "3", "-fullscreen", "0", "-w", "1280", "-h", "720"});
+    const childprocess::Spec s = spec(FRAMECAP_EXE, args, tag);
+    const childprocess::Result r = childprocess::wait(childprocess::start(s), kTimeoutMs);
+    EXPECT_TRUE(r.exited && r.exitCode == 0) << childprocess::readText(s.stderrPath);
+    EXPECT_EQ(childprocess::readText(s.stdoutPath), line);
+    Picture p;
+    EXPECT_TRUE(readPng(png, &p)) << png;
+    return p;
+  }
+  std::string root_;
+};
+
+TEST_F(OnXvfb, TheWindowsPictureMatchesTheHeadlessFrame) {
+  const Picture headless = framecap({}, "headless", "framecap: 1280 x 720, headless, 3 frames presented\n");
+  const Picture window = framecap({"--window"}, "window", "framecap: 1280 x 720, window, 3 frames presented\n");
+  ASSERT_EQ(window.width, 1280u);
+  ASSERT_EQ(window.height, 720u);
+  EXPECT_GE(matching(headless, window), 0.995);
+}
+
+TEST_F(OnXvfb, ThePellmoraWindowIsPlacedTitledAndClosesOnDelete) {
+  const Picture headless = framecap({}, "frame", "framecap: 1280 x 720, headless, 3 frames presented\n");
+  const childprocess::Spec s = spec(PELLMORA_EXE, {"-fullscreen", "0", "-w", "1280", "-h", "720"}, "pellmora");
+  const pid_t pid = childprocess::start(s);
+  ASSERT_GT(pid, 0);
+  x11capture::WindowInfo info;
+  bool found = false;
+  for (int i = 0; i < 300 && !found && childprocess::running(pid); ++i) {
+    found = x11capture::findWindowByTitle("Pellmora", &info);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(found) << childprocess::readText(s.stderrPath);
+  EXPECT_EQ(info.width, 1280u);
+  EXPECT_EQ(info.height, 720u);
+  EXPECT_EQ(info.x, 320);
+  EXPECT_EQ(info.y, 90);
+  EXPECT_EQ(info.resClass, "Kov Game");
+  // A few presented frames later the server holds the composed picture.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Picture shown;
+  std::string error;
+  ASSERT_TRUE(x11capture::captureWindow(info.id, &shown.rgba, &shown.width, &shown.height, &error)) << error;
+  EXPECT_GE(matching(headless, shown), 0.995);
+
+  ASSERT_TRUE(x11capture::sendDeleteWindow(info.id));
+  const childprocess::Result r = childprocess::wait(pid, 30000);
+  EXPECT_TRUE(r.exited) << (r.timedOut ? "still running 30 s after the delete request" : "signalled") << "\n"
+                        << childprocess::readText(s.stderrPath);
+  EXPECT_EQ(r.exitCode, 0) << childprocess::readText(s.stderrPath);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (!underXvfb() && !std::getenv(kMarker)) {
+    // Once more under a server of our own; a missing xvfb-run leaves DISPLAY as it was
+    // and the tests skip.
+    setenv(kMarker, "1", 1);
+    std::vector<char*> words = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                const_cast<char*>("-screen 0 1920x1080x24"), argv[0]};
+    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
+    words.push_back(nullptr);
+    execvp("xvfb-run", words.data());
+    unsetenv("DISPLAY");
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,3 @@
+#include "tools/framecap/framecap.h"
+
+int main(int argc, char** argv) { return framecap::framecapMain(argc, argv); }
