@@ -16,6 +16,7 @@
 #include "foundation/text/name_hash.h"
 #include "render/matrix_stack.h"
 #include "render/render_device.h"
+#include "render/render_gfx.h"
 #include "render/render_device_internal.h"
 #include "render/render_thread.h"
 #include "render/shader.h"

@@ -36,7 +36,6 @@ namespace {
 constexpr uint32_t kScratchBytes = 0x80000; // 512 KiB per parity
 constexpr uint32_t kCompleteSliceMs = 1000;
 
-std::atomic<int32_t> g_deviceReady{0};
 std::atomic<int32_t> g_inFlight{0};
 std::atomic<int32_t> g_quitRequested{0};
 std::atomic<int32_t> g_threadExited{0};
@@ -118,7 +117,7 @@ void renderThreadMain(void*) {
     if (RenderFrameHook hook = g_frameHook.load(std::memory_order_acquire)) hook();
     // The context moves with the turn: current for the frame and the swap.
     const bool current = g_device && g_device->makeCurrent();
-    if (current && g_deviceReady.load(std::memory_order_acquire)) renderFrame();
+    if (current && renderDeviceReady()) renderFrame();
     else renderSkipFrame();
     if (current) g_device->releaseCurrent();
     platformSemaphorePost(g_complete);
@@ -134,7 +133,7 @@ void renderFrameSubmit() {
   // 1. The camera blender's bookkeeping (blend time on the gameplay clock, the target
   // becoming active, cameraBlenderUpdate) runs here once cameras exist.
   // 2.
-  if (!g_deviceReady.load(std::memory_order_acquire) || !g_thread) return;
+  if (!renderDeviceReady() || !g_thread) return;
   // 3.
   g_doubleBufferIndex = 1 - g_doubleBufferIndex;
   if (g_device) g_device->releaseCurrent();
@@ -153,8 +152,6 @@ void renderWaitFrameComplete() {
   if (g_device) g_device->makeCurrent();
 }
 
-void renderSetDeviceReady(int32_t ready) { g_deviceReady.store(ready ? 1 : 0, std::memory_order_release); }
-int32_t renderDeviceReady() { return g_deviceReady.load(std::memory_order_acquire); }
 int32_t renderFrameInFlight() { return g_inFlight.load(std::memory_order_acquire); }
 int32_t renderDoubleBufferIndex() { return g_doubleBufferIndex; }
 void renderSetDoubleBufferIndex(int32_t index) { g_doubleBufferIndex = index ? 1 : 0; }

@@ -29,9 +29,8 @@ void renderFrameSubmit();
 // Main thread: waits for the frame in flight; returns at once when none is.
 void renderWaitFrameComplete();
 
-// Set by graphics start-up once the device exists.
-void renderSetDeviceReady(int32_t ready);
-int32_t renderDeviceReady();
+// The device-ready flag (set by graphics start-up once the device exists) is
+// renderSetDeviceReady / renderDeviceReady in render/render_gfx.h.
 // 1 while a handed-over frame has not completed.
 int32_t renderFrameInFlight();
 

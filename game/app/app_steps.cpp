@@ -44,8 +44,10 @@
 #include "platform/crash_report.h"
 #include "platform/fatal.h"
 #include "platform/file.h"
+#include "platform/input/sdl_input.h"
 #include "platform/io.h"
 #include "platform/store/store.h"
+#include "platform/window/window.h"
 #include "render/sprite_batch.h"
 #include "render/texture.h"
 #include "render/shader.h"
@@ -173,6 +175,10 @@ void startEngineVariables() {
 void startInput() {
   inputInitialize();
   inputLastDeviceKind = 2;
+  // One poll loop: the window layer's pump hands SDL's key and controller events to
+  // input from now on, so the controllers no longer drain the queue themselves.
+  windowAddListener(sdlInputHandleEvent);
+  sdlInputSetWindowPumps(1);
 }
 
 void startRumbleGate() { rumbleInit(); }
@@ -289,6 +295,8 @@ void stopProfile() { profileFree(); }
 void stopProfileBuffers() { profileFreeSaveBuffers(); }
 
 void stopInputAndShaders() {
+  windowRemoveListener(sdlInputHandleEvent);
+  sdlInputSetWindowPumps(0);
   inputShutdown();
   steamInputShutdown();
   // Then the named constants, the shader cache and the shader list, while the device

@@ -23,6 +23,7 @@
 #include "render/graphics_startup.h"
 #include "render/render_device.h"
 #include "render/render_device_internal.h"
+#include "render/render_gfx.h"
 #include "render/render_thread.h"
 #include "render/shader.h"
 #include "tests/foundation/memory_environment.h"
