@@ -103,7 +103,7 @@ const LineCase kLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineLine, testing::ValuesIn(kLines),
-                         [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
 TEST_F(Cmdline, FindGivesTheFirstInParsedOrder) {
   ASSERT_EQ(parseWords({"-w", "1", "-W", "2"}), 1);
@@ -191,7 +191,7 @@ const RegisterCase kRegister[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineRegister, testing::ValuesIn(kRegister),
-                         [](const testing::TestParamInfo<RegisterCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RegisterCase>& row) { return std::string(row.param.name); });
 
 TEST_F(Cmdline, RefusedArgumentCountIsNotParsedPastTheSlots) {
   const CmdlineOption table[] = {record("-many", 6, CMDLINE_ARG_INT)};

@@ -75,7 +75,7 @@ std::vector<SlotCase> slotCases() {
   return rows;
 }
 INSTANTIATE_TEST_SUITE_P(AllSixteen, HeapRegistrySlots, testing::ValuesIn(slotCases()),
-                         [](const auto& info) { return "slot" + std::to_string(info.param.index); });
+                         [](const auto& row) { return "slot" + std::to_string(row.param.index); });
 
 TEST_F(HeapRegistry, HeapThreeTakesHeapZerosLargestFreeBlock) {
   // Replay the carving over a block of our own: heap 0 first gives heap 3's allocator

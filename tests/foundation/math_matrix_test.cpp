@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {0, 1, 0}, true},
                     AxisCase{"QuarterRadianAboutZ", mat3(kC, kS, 0, -kS, kC, 0, 0, 0, 1), 0.5f, {0, 0, 1}, false},
                     AxisCase{"QuarterRadianAboutX", mat3(1, 0, 0, 0, kC, kS, 0, -kS, kC), 0.5f, {1, 0, 0}, false}),
-    [](const testing::TestParamInfo<AxisCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AxisCase>& row) { return std::string(row.param.name); });
 
 TEST(Mat3, BasisFromDirection) {
   Mat3 b;

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RandomFloatWords,
                                          FloatCase{"RoundsUpToB", 0xFFFFFFFFu, 0.0f, 1.0f, 1.0f},
                                          FloatCase{"EmptyRange", 0x12345678u, 2.0f, 2.0f, 2.0f},
                                          FloatCase{"Reversed", 0x80000000u, 4.0f, 2.0f, 3.0f}),
-                         [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FloatCase>& row) { return std::string(row.param.name); });
 
 TEST(Random, FloatOfEqualBoundsIsThatBound) {
   randomSeed(31);

@@ -97,7 +97,7 @@ const ValueCase kValues[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsValue, testing::ValuesIn(kValues),
-                         [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ValueCase>& row) { return std::string(row.param.name); });
 
 TEST_F(Settings, TypedAccessorsKnowIntegersFromDecimals) {
   ASSERT_EQ(parse("FIXED_DT 1\nSCALE 2.75\nNAME abc\nBIG 3e9\nHUGE 9999999999.5\n"), 1);

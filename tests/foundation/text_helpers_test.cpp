@@ -16,7 +16,7 @@ template <typename Unit>
 struct Canaried {
   static constexpr size_t kSlack = 32;
   static constexpr Unit kCanary = static_cast<Unit>(sizeof(Unit) == 1 ? 0xAB : 0xABCD);
-  explicit Canaried(size_t capacity) : capacity(capacity), units(capacity + kSlack, kCanary) {}
+  explicit Canaried(size_t bound) : capacity(bound), units(bound + kSlack, kCanary) {}
   Unit* data() { return units.data(); }
   bool canariesIntact() const {
     for (size_t i = capacity; i < units.size(); ++i)
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrCopyBounded,
                                          CopyCase{"size1", "abc", false, 1, "", 3},
                                          CopyCase{"size0", "abc", false, 0, "", 3},
                                          CopyCase{"null", "", true, 10, "", 0}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 struct AppendCase {
   const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AppendCase{"full", repeat('a', 767), false, "x", repeat('a', 767), 768},
                     AppendCase{"empty", "", false, "", "", 0},
                     AppendCase{"unterminated", "", true, "xyz", repeat('u', 767), 770}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct GroupCase {
   const char* name;
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextGroupDigits,
                                          GroupCase{"hundred", "100", "100", 3}, GroupCase{"one", "7", "7", 1},
                                          GroupCase{"empty", "", "", 0},
                                          GroupCase{"longest", repeat('9', 767), groupedNines(767).substr(0, 767), 1022}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // Every character next to a digit range ('/', ':', '@', 'G', '`', 'g') is no digit.
 TEST(TextHexDigit, DigitsOfBothCasesAndTheirNeighbours) {
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    repeatW(u'a', 760) + repeatW(u'z', 7), 770},
                     WideAppendCase{"longSource", u"", repeat('q', 900), repeatW(u'q', 900), repeatW(u'q', 767), 900},
                     WideAppendCase{"full", repeatW(u'a', 767), "x", u"x", repeatW(u'a', 767), 768}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(WideFromNarrow, WidensBytesAndStopsAt767) {
   Canaried<char16_t> out(TEXT_BUFFER_CHARS);
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WideCopyN,
                                          CopyNCase{"exact", u"abcde", 5, u"abcde"},
                                          CopyNCase{"longer", u"abcdefg", 3, u"abc"},
                                          CopyNCase{"zero", u"abc", 0, u""}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 struct NarrowCase {
   const char* name;
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NarrowFromWide,
                                          NarrowCase{"oneUnit", u"AB", 1, "", 0},
                                          NarrowCase{"latin1", u"\u00E9", 4, "\xE9", 1},
                                          NarrowCase{"lenZero", u"AB", 0, "", 0}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // [SECTION] Numbers, comparison, search
 
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"malformed", 64, FMT(u"ab%q", 1), u"ab", -1},
         FormatCase{"trailingPercent", 64, FMT(u"ab%"), u"ab", -1},
         FormatCase{"nullFormat", 64, FMT(nullptr), u"", 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 #undef FMT
 

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimerCase{"ZeroIsNotTouched", TIMER_CLOCK_GAME, 0.0f, 0.1f, -1.0f, 0.0f},
                     TimerCase{"NegativeScaleAddsTime", TIMER_CLOCK_GAME, 1.0f, 0.1f, -1.0f, 1.1f},
                     TimerCase{"CappedAtFloatMax", TIMER_CLOCK_REAL, FLT_MAX, -FLT_MAX, 1.0f, FLT_MAX}),
-    [](const testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TimerCase>& row) { return std::string(row.param.name); });
 
 TEST(Timers, StopwatchesCountOnlyWhileRunning) {
   stopwatchPoolInit();
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SeriesCase{"RingFull", ramp(128), "     128.0", "ave:       64.5 peak:      128.0"},
                     // 130 samples: 129 and 130 overwrite 1 and 2.
                     SeriesCase{"RingWrapped", ramp(130), "     130.0", "ave:       66.5 peak:      130.0"}),
-    [](const testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SeriesCase>& row) { return std::string(row.param.name); });
 
 TEST_F(DebugCounters, HugeLatestValueIsCutTo63Characters) {
   DebugCounter* counter = debugCounterAdd("BIG", DEBUG_COUNTER_KIND_SERIES, nullptr);
