@@ -22,7 +22,8 @@ int32_t lockPoolEnsureInit();
 int32_t lockCreate(PlatformMutex** lockPointer);
 
 // Destroys the lock *lockPointer, returns its record to the pool and sets *lockPointer
-// to null. Returns 1; 0 (nothing changed) for null or a pointer that is not a lock in use.
+// to null. Returns 1; 0 (nothing changed) for null or a pointer that is not a lock in use
+// (the latter is a caller's mistake and asserts).
 int32_t lockRelease(PlatformMutex** lockPointer);
 
 // Enter and leave; both are no-ops for a null lock.

@@ -12,6 +12,8 @@
 
 #include "foundation/memory/generic_allocator_internal.h"
 
+#include "foundation/debug/assert.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -359,7 +361,10 @@ void ClGenericMemoryAllocator::free(void* pointer) {
   if (!pointer) return;
   // The owner is whichever live state holds the block in use, this one tried first.
   GenericHeapState* owner = ownsInUse(state, pointer) ? state : genericOwnerOf(pointer);
-  if (!owner) return;
+  if (!owner) {
+    PM_ASSERT(false && "freed a pointer that is no block in use of any heap (foreign, interior or already freed)");
+    return;
+  }
   chunkRelease(owner, memToChunk(pointer));
 }
 
