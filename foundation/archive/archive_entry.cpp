@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/containers/indexed_pool.h"
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
@@ -78,7 +79,9 @@ int32_t fetchStored(ArchiveOpenEntry* e, void* dst, uint32_t count) {
 int32_t inflateInto(ArchiveOpenEntry* e, const void* src, uint32_t srcSize) {
   uLongf out = e->info->contentSize;
   const int z = uncompress(static_cast<Bytef*>(e->data), &out, static_cast<const Bytef*>(src), srcSize);
-  return z == Z_OK && out == e->info->contentSize ? FILE_OK : FILE_ERR_READ;
+  if (z == Z_OK && out == e->info->contentSize) return FILE_OK;
+  byteReaderCorrupt("package entry: the zlib stream does not inflate to its contents");
+  return FILE_ERR_READ;
 }
 
 int32_t readCoded(ArchiveOpenEntry* e) {
@@ -179,7 +182,8 @@ int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** en
     // A nested archive's entries lie inside its slice of the parent's data file.
     const uint64_t available = archive->nestedTocEntry ? archive->nestedDataSize : fileSize;
     const uint64_t end = static_cast<uint64_t>(archive->baseOffset) + info->dataOffset + archiveEntryStoredBytes(*info);
-    e->corrupt = !archiveEntryInfoValid(*info, available) || end > fileSize;
+    e->corrupt = !archiveEntryInfoValid(*info, available);
+    if (!e->corrupt && end > fileSize) e->corrupt = !byteReaderCorrupt("package entry: stored bytes past the data file's end");
   }
   if (size) *size = info->contentSize;
   if (entry) *entry = e;
