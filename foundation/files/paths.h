@@ -9,7 +9,7 @@
 // [SECTION] Folders      pathsInit, pathsBaseFolder, pathsSaveFolder, pathsSetSaveFolder,
 //                        pathsLanguageFolder, pathsSetLanguageFolder, pathsSetLanguageHook
 // [SECTION] Languages    PATHS_LANGUAGE_COUNT, pathsLanguageCode
-// [SECTION] Rules        pathNormalise, pathNormaliseW, pathStripBase
+// [SECTION] Rules        pathNormalise, pathNormaliseW, pathStripBase, pathStaysInBase
 // [SECTION] Special      SpecialFolderRequest, specialFolderGet, urlPercentDecode,
 //                        textUtf8ToWide
 #pragma once
@@ -53,6 +53,12 @@ void pathNormaliseW(char16_t* text);
 // In place: when text begins with the (normalised) base folder, removes it; any other
 // text is left as it is. ".\Scripts\a.eds" becomes "Scripts\a.eds".
 void pathStripBase(char* text);
+// 1 when the name's `length` characters can only name something below the base folder: no
+// NUL before the end, not rooted ('/' or '\' first), not drive-qualified (a letter and
+// ':'), and no ".." component between separators of either kind. 0 otherwise. Names read
+// from files (layouts, atlases, fonts, trees) pass this test before a loose file of that
+// name is opened; "." components and the base-folder prefix ".\" are fine.
+int32_t pathStaysInBase(const char* name, size_t length);
 
 // [SECTION] Special
 

@@ -186,6 +186,78 @@ TEST_F(ArchiveTest, LooseProjectIniOpensInState2) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// Names from data never leave the base folder: the loose-file fallback and archiveExists
+// refuse a ".." component, a rooted and a drive-qualified name as not found, though the
+// files they name exist; a plain loose name beside them still opens.
+struct EscapeCase {
+  const char* name;
+  const char* path;
+};
+
+class ArchiveLooseEscape : public ArchiveTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(ArchiveLooseEscape, FindsNothingOutsideTheBase) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  // base/ is the working folder; secret.txt lies beside it, x in the folder above that.
+  std::filesystem::create_directories(folder + "base/Scripts");
+  writeFile(folder + "secret.txt", textOf(10, "secret"));
+  writeFile(folder + "base/Scripts/inside.txt", textOf(10, "inside"));
+  testsupport::ScopedWorkingFolder inside(folder + "base");
+  ASSERT_TRUE(inside.ok());
+  ASSERT_TRUE(std::filesystem::exists(std::string("../secret.txt")));
+
+  const char* path = GetParam().path;
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 1234;
+  EXPECT_EQ(archiveOpenEntry(path, &size, &e), FILE_ERR_OPEN);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(size, 1234u) << "nothing is written for a refused name";
+  EXPECT_EQ(archiveExists(path), 0);
+  EXPECT_EQ(archiveReadWholeEntry(path), nullptr);
+
+  // The ordinary loose file is still found, with either separator.
+  for (const char* ok : {".\\Scripts\\inside.txt", "Scripts/inside.txt", "./Scripts/./inside.txt"}) {
+    SCOPED_TRACE(ok);
+    EXPECT_EQ(archiveExists(ok), 1);
+    ASSERT_EQ(archiveOpenEntry(ok, &size, &e), FILE_OK);
+    EXPECT_EQ(e->state, ARCHIVE_ENTRY_LOOSE_FILE);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(archiveCloseEntry(e), ARCHIVE_CLOSED);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, ArchiveLooseEscape,
+    ::testing::Values(EscapeCase{"backslashParents", "..\\..\\etc\\passwd"}, EscapeCase{"rooted", "/etc/passwd"},
+                      EscapeCase{"rootedBackslash", "\\etc\\passwd"},
+                      EscapeCase{"parentInTheMiddle", "Scripts/../../x"}, EscapeCase{"parentOfBase", "..\\secret.txt"},
+                      EscapeCase{"parentAfterBase", ".\\..\\secret.txt"}, EscapeCase{"driveQualified", "C:\\secret.txt"},
+                      EscapeCase{"driveRelative", "c:secret.txt"}, EscapeCase{"trailingParent", "Scripts\\.."}),
+    [](const testing::TestParamInfo<EscapeCase>& row) { return std::string(row.param.name); });
+
+// Code that must open a file by a path of its own (absolute) has its own call.
+TEST_F(ArchiveTest, AbsolutePathsOpenOnlyThroughTheCodeOnlyCall) {
+  pack(fixtureItems());
+  ASSERT_EQ(mount(true), 1);
+  const std::vector<uint8_t> bytes = textOf(25, "abs");
+  writeFile(folder + "outside.bin", bytes);
+  const std::string absolute = folder + "outside.bin";
+  ArchiveOpenEntry* e = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(archiveOpenEntry(absolute.c_str(), &size, &e), FILE_ERR_OPEN);
+  ASSERT_EQ(archiveOpenEntryAbsolute(absolute.c_str(), &size, &e), FILE_OK);
+  EXPECT_EQ(e->state, ARCHIVE_ENTRY_LOOSE_FILE);
+  EXPECT_EQ(size, bytes.size());
+  ASSERT_EQ(archiveEntryPrepare(e, size, 16, HEAP_SYSTEM_SLOW), 1);
+  ASSERT_EQ(archiveEntryRead(e, size), FILE_OK);
+  const uint8_t* p = static_cast<const uint8_t*>(e->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + size), bytes);
+  EXPECT_EQ(archiveCloseEntry(e), ARCHIVE_CLOSED);
+  EXPECT_EQ(archiveOpenEntryAbsolute((folder + "absent.bin").c_str(), &size, &e), FILE_ERR_OPEN);
+  EXPECT_EQ(archiveOpenEntryAbsolute(nullptr, &size, &e), FILE_ERR_ARGUMENT);
+}
+
 TEST_F(ArchiveTest, TerminatorRoomGetsItsOwnBuffer) {
   pack(fixtureItems());
   ASSERT_EQ(mount(true), 1);

@@ -147,7 +147,10 @@ TEST_F(LoadQueue, ArchiveRequestFallsBackToALooseFile) {
   const std::vector<uint8_t> contents = bytesOf(3000, 6);
   archivetest::writeFile(folder + "beside.bin", contents);
   Calls calls;
-  LoadRequest* r = loadQueueAdd((folder + "beside.bin").c_str(), HEAP_SYSTEM_SLOW, 0, onDone, onFail, &calls);
+  // A relative name: the loose-file fallback opens nothing outside the base folder.
+  testsupport::ScopedWorkingFolder inside(dir);
+  ASSERT_TRUE(inside.ok());
+  LoadRequest* r = loadQueueAdd(".\\beside.bin", HEAP_SYSTEM_SLOW, 0, onDone, onFail, &calls);
   ASSERT_NE(r, nullptr);
   runToDone(r, &calls);
   EXPECT_EQ(calls.contents, contents);

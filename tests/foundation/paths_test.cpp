@@ -64,6 +64,34 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathStripBase,
                                            TextCase{"Mods.\\x.eds", "Mods.\\x.eds"},
                                            TextCase{"a\\.\\b", "a\\.\\b"}, TextCase{"..\\x", "..\\x"}));
 
+// pathStaysInBase: what a name from data may be before a loose file of it is opened.
+struct StaysCase {
+  const char* name;
+  std::string text;
+  int32_t stays;
+};
+
+class PathStaysInBase : public ::testing::TestWithParam<StaysCase> {};
+
+TEST_P(PathStaysInBase, Table) {
+  const StaysCase& c = GetParam();
+  EXPECT_EQ(pathStaysInBase(c.text.data(), c.text.size()), c.stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathStaysInBase,
+    ::testing::Values(StaysCase{"plain", "Scripts\\a.eds", 1}, StaysCase{"basePrefix", ".\\Scripts\\a.eds", 1},
+                      StaysCase{"forwardSlashes", "Scripts/Menus/a.eds", 1}, StaysCase{"dotComponent", "./a/./b", 1},
+                      StaysCase{"threeDots", "...\\a", 1}, StaysCase{"dotsInAName", "a..b\\..c", 1},
+                      StaysCase{"colonLater", "ab:c", 1}, StaysCase{"parentFirst", "..\\a", 0},
+                      StaysCase{"parentLast", "a\\..", 0}, StaysCase{"parentAlone", "..", 0},
+                      StaysCase{"parentMixedSeparators", "a/..\\..\\b", 0}, StaysCase{"rootedSlash", "/etc/passwd", 0},
+                      StaysCase{"rootedBackslash", "\\x", 0}, StaysCase{"uncName", "\\\\server\\share", 0},
+                      StaysCase{"driveQualified", "C:\\x", 0}, StaysCase{"driveRelative", "d:x", 0},
+                      StaysCase{"nulInside", std::string("Scripts\\a.eds\0..\\x", 18), 0},
+                      StaysCase{"nulAtTheEnd", std::string("a\0", 2), 0}, StaysCase{"empty", "", 0}),
+    [](const testing::TestParamInfo<StaysCase>& row) { return std::string(row.param.name); });
+
 TEST(Paths, InitialFolders) {
   pathsInit();
   EXPECT_STREQ(pathsBaseFolder(), ".\\");

@@ -24,22 +24,6 @@ const char kLooseIni[] = "RANDOM_SEED 9\nLOOSE 1\n";
 
 std::vector<uint8_t> bytesOfText(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
 
-// Runs a test inside its scratch folder, so ".\project.ini" names a loose file there.
-class WorkingFolder {
-public:
-  explicit WorkingFolder(const std::string& folder) {
-    ok_ = getcwd(previous_, sizeof previous_) && chdir(folder.c_str()) == 0;
-  }
-  ~WorkingFolder() {
-    if (ok_ && chdir(previous_) != 0) ADD_FAILURE() << "could not return to " << previous_;
-  }
-  bool ok() const { return ok_; }
-
-private:
-  char previous_[4096] = {};
-  bool ok_ = false;
-};
-
 class SettingsArchive : public ArchiveTest {
 public:
   void SetUp() override {
@@ -94,7 +78,7 @@ class SettingsPacked : public SettingsArchive, public ::testing::WithParamInterf
 TEST_P(SettingsPacked, ProjectIniComesFromThePackage) {
   const PackedCase& c = GetParam();
   pack(itemsWith(bytesOfText(kPackedIni), c.compress, c.encrypt));
-  WorkingFolder inside(dir);
+  testsupport::ScopedWorkingFolder inside(dir);
   ASSERT_TRUE(inside.ok());
   writeFile("project.ini", bytesOfText(kLooseIni));
   ASSERT_EQ(mount(c.preload), 1);
@@ -122,7 +106,7 @@ TEST_P(SettingsLoose, LooseFileStandsInWhenNoPackageHoldsIt) {
     pack(fixtureItems());
     ASSERT_EQ(mount(true), 1);
   }
-  WorkingFolder inside(dir);
+  testsupport::ScopedWorkingFolder inside(dir);
   ASSERT_TRUE(inside.ok());
   writeFile("project.ini", bytesOfText(kLooseIni));
   loadAndParse();
@@ -171,7 +155,7 @@ TEST_P(SettingsReadFails, NoSettingsAndNothingLeftOpen) {
     if (c.damage) c.damage(built);
     save();
   }
-  WorkingFolder inside(dir);
+  testsupport::ScopedWorkingFolder inside(dir);
   ASSERT_TRUE(inside.ok());
   if (c.loose) writeFile("project.ini", bytesOfText(c.loose));
   if (c.password) archiveSetPassword(c.password);

@@ -303,25 +303,30 @@ TEST_F(Settings, RandomBytesNeverOverrun) {
 TEST_F(Settings, LoadsLooseFileWithEngineSeparators) {
   const std::string dir = testsupport::makeScratchDir("settings");
   ASSERT_FALSE(dir.empty());
-  const std::string file = dir + "/project.ini";
+  std::filesystem::create_directories(dir + "/Config");
+  const std::string file = dir + "/Config/project.ini";
   FILE* f = std::fopen(file.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("VSYNC 0\r\nLANG fra\r\n", f);
   std::fclose(f);
-  std::string enginePath = dir + "\\\\project.ini";
-  ASSERT_EQ(settingsLoadFile(enginePath.c_str()), 1);
-  EXPECT_EQ(settingsParse(), 1);
-  settingsForgetText();
-  EXPECT_STREQ(settingsFind("LANG")->text, "fra");
-  EXPECT_EQ(settingsFind("VSYNC")->numberKind, SETTINGS_NUMBER_INT);
+  {
+    // Loose files are named relative to the base folder (the working folder).
+    testsupport::ScopedWorkingFolder inside(dir);
+    ASSERT_TRUE(inside.ok());
+    ASSERT_EQ(settingsLoadFile(".\\Config\\\\project.ini"), 1);
+    EXPECT_EQ(settingsParse(), 1);
+    settingsForgetText();
+    EXPECT_STREQ(settingsFind("LANG")->text, "fra");
+    EXPECT_EQ(settingsFind("VSYNC")->numberKind, SETTINGS_NUMBER_INT);
 
-  f = std::fopen(file.c_str(), "wb");
-  std::fclose(f);
-  EXPECT_EQ(settingsLoadFile(file.c_str()), 0) << "an empty file gives no settings";
-  EXPECT_EQ(settingsLoadFile((dir + "/absent.ini").c_str()), 0);
-  EXPECT_EQ(settingsLoadFile(dir.c_str()), 0) << "a folder is not a file";
-  EXPECT_EQ(settingsLoadFile(""), 0);
-  EXPECT_EQ(settingsLoadFile(std::string(900, 'a').c_str()), 0) << "paths of 768 characters or more";
+    f = std::fopen(file.c_str(), "wb");
+    std::fclose(f);
+    EXPECT_EQ(settingsLoadFile("Config/project.ini"), 0) << "an empty file gives no settings";
+    EXPECT_EQ(settingsLoadFile("Config/absent.ini"), 0);
+    EXPECT_EQ(settingsLoadFile("Config"), 0) << "a folder is not a file";
+    EXPECT_EQ(settingsLoadFile(""), 0);
+    EXPECT_EQ(settingsLoadFile(std::string(900, 'a').c_str()), 0) << "paths of 768 characters or more";
+  }
   std::filesystem::remove_all(dir);
 }
 
