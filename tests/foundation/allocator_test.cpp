@@ -13,6 +13,7 @@
 
 #include "foundation/memory/allocator.h"
 #include "foundation/memory/generic_allocator_internal.h"
+#include "tests/support/assert_counter.h"
 #include "platform/virtual_memory.h"
 
 bool operator==(const HeapStats& a, const HeapStats& b) {
@@ -195,9 +196,12 @@ TEST_F(GenericHeap, ForeignInteriorAndDoubleFreesChangeNothing) {
       {"past the block", static_cast<char*>(block) + kBytes + 4096},
       {"inside the top chunk", static_cast<char*>(block) + kBytes / 2},
   };
+  testsupport::ScopedAssertCounter asserts;
+  int refused = 0;
   for (const auto& row : rows) {
     heap.free(row.pointer);
     EXPECT_EQ(statsOf(heap), before) << row.what;
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(++refused)) << row.what << " is a caller's mistake";
   }
   std::free(fromMalloc);
   heap.free(keep);
@@ -218,7 +222,11 @@ TEST(GenericAllocator, RefusedBlockReportsFailureAndStaysInert) {
   EXPECT_EQ(a.init(nullptr, 1u << 20), 0);
   EXPECT_EQ(a.allocate(1), nullptr);
   EXPECT_EQ(a.allocateAligned(1, 64), nullptr);
-  a.free(small + 32);
+  {
+    testsupport::ScopedAssertCounter asserts;
+    a.free(small + 32);
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(1)) << "it never gave that block out";
+  }
   EXPECT_EQ(a.largestFreeBlock(), 0) << "never negative";
   EXPECT_EQ(statsOf(a), (HeapStats{0, 0, 0, 0, 0}));
   EXPECT_EQ(a.hasLiveAllocations(), 0);
@@ -382,13 +390,16 @@ TEST(SystemAllocator, KeepsABudgetAndRefusesForeignFrees) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
   EXPECT_EQ(a.allocate(600), nullptr) << "past the budget";
+  testsupport::ScopedAssertCounter asserts;
   int onStack = 0;
   a.free(&onStack);
   a.free(static_cast<char*>(p) + 1);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(2));
   EXPECT_EQ(a.hasLiveAllocations(), 1);
   EXPECT_EQ(a.allocateAligned(16, ~size_t(0)), nullptr) << "rounding a huge alignment up must not loop";
   a.free(p);
   a.free(p);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(3)) << "the double free";
   EXPECT_EQ(statsOf(a), fresh);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/containers/intrusive_list.h"
 #include "foundation/memory/allocator.h"
 #include "tests/foundation/memory_environment.h"
+#include "tests/support/assert_counter.h"
 
 namespace {
 
@@ -104,13 +105,27 @@ TEST(IndexedPool, DoubleAndForeignReleasesAreRefused) {
   Record* b = indexedPoolTake(pool);
   Record outside{0, 1};
   EXPECT_EQ(indexedPoolRelease(pool, a), 1);
+  testsupport::ScopedAssertCounter asserts;
   EXPECT_EQ(indexedPoolRelease(pool, a), 0) << "double release";
   EXPECT_EQ(indexedPoolRelease(pool, &outside), 0);
   EXPECT_EQ(indexedPoolRelease(pool, &pool.records[3]), 0) << "never taken";
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(3)) << "each is a caller's mistake";
   EXPECT_EQ(indexedPoolRelease(pool, static_cast<Record*>(nullptr)), 0);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(3)) << "null is refused quietly";
   EXPECT_EQ(pool.used, 1);
   EXPECT_EQ(pool.pointers[0], b);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(pool.pointers[i]->poolIndex, i) << "invariant";
+}
+
+// Debug and sanitizer builds stop at the mistake and say what it was.
+TEST(IndexedPoolDeathTest, DoubleReleaseAbortsNamingTheMistake) {
+  if (!pmAssertsEnabled) GTEST_SKIP() << "asserts are compiled out in this build; the release is refused quietly";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static IndexedPool<Record, 2> pool;
+  indexedPoolInit(pool);
+  Record* a = indexedPoolTake(pool);
+  ASSERT_EQ(indexedPoolRelease(pool, a), 1);
+  EXPECT_DEATH(indexedPoolRelease(pool, a), "assertion failed: .*released a pool record that is not in use");
 }
 
 TEST(IndexedPool, HeapFormTakesReleasesAndDestroys) {
@@ -121,7 +136,11 @@ TEST(IndexedPool, HeapFormTakesReleasesAndDestroys) {
   for (auto& x : r) ASSERT_NE(x = indexedPoolTake(pool), nullptr);
   EXPECT_EQ(indexedPoolTake(pool), nullptr);
   EXPECT_EQ(indexedPoolRelease(pool, r[1]), 1);
-  EXPECT_EQ(indexedPoolRelease(pool, r[1]), 0);
+  {
+    testsupport::ScopedAssertCounter asserts;
+    EXPECT_EQ(indexedPoolRelease(pool, r[1]), 0);
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(1));
+  }
   EXPECT_EQ(indexedPoolDestroy(pool), 1);
   EXPECT_EQ(pool.records, nullptr);
   EXPECT_EQ(pool.capacity, 0);
@@ -152,7 +171,11 @@ TEST(IntrusiveList, RemovesAtEveryPositionAndDrains) {
   EXPECT_EQ(list.head, nullptr);
   EXPECT_EQ(list.tail, nullptr);
   EXPECT_EQ(list.count, 0);
-  EXPECT_EQ(intrusiveListRemove(&list, &nodes[2].link), &nodes[2].link) << "empty list: the link comes back";
+  {
+    testsupport::ScopedAssertCounter asserts;
+    EXPECT_EQ(intrusiveListRemove(&list, &nodes[2].link), &nodes[2].link) << "empty list: the link comes back";
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(1));
+  }
 
   static std::vector<ListLink*> drained;
   drained.clear();

@@ -12,6 +12,7 @@
 #include "foundation/concurrency/lock.h"
 #include "foundation/memory/allocator.h"
 #include "foundation/memory/heap_internal.h"
+#include "tests/support/assert_counter.h"
 #include "platform/fatal.h"
 #include "platform/virtual_memory.h"
 
@@ -118,27 +119,38 @@ TEST_F(HeapRegistry, AudioHeapIsSeparateAndAligned) {
   EXPECT_EQ(statsOf(HEAP_AUDIO).usedChunks, 1);
 }
 
-// Indexes that must be refused: out of range, never registered, unregistered again.
+// Indexes that must be refused: out of range, never registered, unregistered again. An
+// index outside 0-15 is a caller's mistake and asserts as well; a free slot does not.
 TEST_F(HeapRegistry, BadIndexesAreRefused) {
   const HeapStats before = statsOf(HEAP_SYSTEM_FAST);
+  testsupport::ScopedAssertCounter asserts;
+  int expected = 0;
   for (int32_t index : {-1, 16, 1000, 1, 2, 6, 8, 15, INT32_MIN}) {
     EXPECT_EQ(heapAlloc(index, 16), nullptr) << index;
     EXPECT_EQ(heapAllocAligned(index, 16, 64), nullptr) << index;
     HeapStats s{};
     EXPECT_EQ(heapGetStats(index, &s), 0) << index;
+    if (index < 0 || index >= HEAP_COUNT) expected += 3;
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(expected)) << index;
   }
   for (int32_t index : {-1, 16, 1000, INT32_MIN}) {
     heapRegisterAlias(index, "x"); // out of range: no-op, no write outside the table
     heapUnregister(index);
+    expected += 2;
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(expected)) << index;
   }
   void* p = heapAlloc(HEAP_SYSTEM_FAST, 64);
   heapFree(-1, p);
   heapFree(16, p);
   heapFree(9, p);
+  expected += 2;
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(expected)) << "a free slot is refused without an assert";
   EXPECT_EQ(statsOf(HEAP_SYSTEM_FAST).usedChunks, before.usedChunks + 1) << "refused frees change nothing";
   heapFree(HEAP_SYSTEM_FAST, p);
   EXPECT_EQ(heapGetSlot(-1), nullptr);
   EXPECT_EQ(heapGetSlot(16), nullptr);
+  expected += 2;
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(expected));
 }
 
 TEST_F(HeapRegistry, AliasAndUnregisterRewriteTheSlot) {

@@ -6,6 +6,7 @@
 #include "platform/thread.h"
 #include "platform/thread_internal.h"
 #include "tests/foundation/memory_environment.h"
+#include "tests/support/assert_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -227,9 +228,11 @@ void emptySplit(void*, Job*) {}
 void countingFinish(void*) { ++g_emptyFinishes; }
 
 TEST_F(JobGraph, NullsAndBadTypesAreRefused) {
+  testsupport::ScopedAssertCounter asserts;
   EXPECT_EQ(jobWait(nullptr), 0);
   EXPECT_EQ(jobSubmitTask(nullptr, nullptr), 0);
-  EXPECT_TRUE(jobIsDone(nullptr));
+  EXPECT_TRUE(jobIsDone(nullptr)) << "a documented answer, not a mistake";
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(2));
   Job* job = reinterpret_cast<Job*>(0x1);
   EXPECT_EQ(jobCreate(-1, nullptr, &job), 0);
   EXPECT_EQ(jobCreate(JOB_TYPE_COUNT, nullptr, &job), 0);
@@ -237,6 +240,19 @@ TEST_F(JobGraph, NullsAndBadTypesAreRefused) {
   EXPECT_EQ(jobCreate(0, nullptr, nullptr), 0);
   EXPECT_EQ(jobRegisterType(JOB_TYPE_FUNCTION, JobType{}), 0);
   EXPECT_EQ(jobRegisterType(8, JobType{}), 0);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(7));
+  EXPECT_EQ(jobListCount(), 0);
+}
+
+TEST_F(JobGraph, WaitingTwiceIsRefusedWithoutTouchingTheFreedJob) {
+  ASSERT_EQ(jobRegisterType(5, JobType{emptySplit, nullptr, nullptr}), 1);
+  Job* job = nullptr;
+  ASSERT_EQ(jobCreate(5, nullptr, &job), 1);
+  ASSERT_EQ(jobWait(job), 1);
+  testsupport::ScopedAssertCounter asserts;
+  // The pointer is dead: under the address sanitizer a read through it would be reported.
+  EXPECT_EQ(jobWait(job), 0);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(1));
   EXPECT_EQ(jobListCount(), 0);
 }
 

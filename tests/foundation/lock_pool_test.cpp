@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/concurrency/lock_internal.h"
+#include "tests/support/assert_counter.h"
 
 namespace {
 
@@ -40,10 +41,13 @@ TEST(LockPool, ReleaseRefusesPointersThatAreNotLocksInUse) {
   const int32_t used = lockPoolUsed();
   PlatformMutex* copy = a;
   EXPECT_EQ(lockRelease(&a), 1);
+  testsupport::ScopedAssertCounter asserts;
   EXPECT_EQ(lockRelease(&copy), 0) << "double release";
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(1));
   PlatformMutex foreign;
   PlatformMutex* foreignPointer = &foreign;
   EXPECT_EQ(lockRelease(&foreignPointer), 0);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(2));
   EXPECT_EQ(foreignPointer, &foreign) << "a refused release leaves the pointer";
   EXPECT_EQ(lockPoolUsed(), used - 1);
 }

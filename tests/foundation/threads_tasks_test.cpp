@@ -9,6 +9,7 @@
 #include "platform/io.h"
 #include "platform/thread_internal.h"
 #include "tests/foundation/memory_environment.h"
+#include "tests/support/assert_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,12 @@ TEST_F(TaskThreads, AThreadThatCannotStartIsReportedAndNotKept) {
   EXPECT_EQ(threadStart(&h), 0);
   EXPECT_EQ(h.state, nullptr);
   EXPECT_EQ(count(threadRunningList()), 0);
+  testsupport::ScopedAssertCounter asserts;
   ThreadHandle noFn{nullptr, nullptr, &p};
   EXPECT_EQ(threadStart(&noFn), 0);
+  EXPECT_EQ(threadStart(nullptr), 0);
+  EXPECT_EQ(asserts.hitCount(), asserts.expected(2)) << "a task without a function or handle is a caller's mistake";
+  EXPECT_EQ(count(threadRunningList()), 0);
 }
 
 TEST_F(TaskThreads, ShutdownStopsThreadsThatPollTheirStopFlag) {
@@ -143,7 +148,12 @@ TEST(ThreadListOps, PushContainsRemoveKeepEnds) {
   while (list.count) threadListRemoveAt(&list, 0);
   EXPECT_EQ(list.first, nullptr);
   EXPECT_EQ(list.last, nullptr);
-  threadListRemoveAt(&list, 0); // out of range: ignored
+  {
+    testsupport::ScopedAssertCounter asserts;
+    threadListRemoveAt(&list, 0); // out of range: ignored
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(1));
+  }
+  EXPECT_EQ(list.count, 0);
   threadListFree(&list);
 }
 

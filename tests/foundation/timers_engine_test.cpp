@@ -15,6 +15,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/timers.h"
 #include "tests/foundation/memory_environment.h"
+#include "tests/support/assert_counter.h"
 
 namespace {
 
@@ -86,7 +87,11 @@ TEST(Timers, PoolsAreHardLimitsAndReleasedRecordsComeBackFresh) {
   taken[10]->remaining = 5.0f;
   taken[10]->clock = TIMER_CLOCK_REAL;
   EXPECT_EQ(timerRelease(taken[10]), 1);
-  EXPECT_EQ(timerRelease(taken[10]), 0) << "a second release changes nothing";
+  {
+    testsupport::ScopedAssertCounter asserts;
+    EXPECT_EQ(timerRelease(taken[10]), 0) << "a second release changes nothing";
+    EXPECT_EQ(asserts.hitCount(), asserts.expected(1));
+  }
   CountdownTimer* again = timerTake();
   EXPECT_EQ(again, taken[10]);
   EXPECT_EQ(again->remaining, 0.0f);
