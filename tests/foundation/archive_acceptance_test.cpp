@@ -1,7 +1,7 @@
 // Package archive: reads that ask for more than an entry holds, nested archives whose
 // entries stray outside their slice of the parent's data, and ranges whose 32-bit sums
 // wrap.
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 #include <unistd.h>
 

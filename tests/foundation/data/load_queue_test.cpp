@@ -17,7 +17,7 @@
 #include "foundation/time/timers.h"
 #include "foundation/data/load_queue.h"
 #include "platform/io.h"
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 namespace {
 

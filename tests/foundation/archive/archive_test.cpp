@@ -2,7 +2,7 @@
 // and from the data file.
 // Cases still wanted: preloading a nested archive's data (both records share the name
 // "AR", so only the first is reached by name).
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 #include <unistd.h>
 

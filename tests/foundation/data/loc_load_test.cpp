@@ -7,7 +7,7 @@
 
 #include "foundation/data/loc.h"
 #include "foundation/data/loc_writer.h"
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/data/datatree.h"
 #include "foundation/data/datatree_writer.h"
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Package archive format: golden bytes of a written pair, the table reader on hand-made
 // images, the cipher against the published CBC vector, the key from a password, and
 // the writer's own refusals.
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 #include <zlib.h>
 

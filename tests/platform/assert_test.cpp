@@ -1,8 +1,8 @@
-// PM_ASSERT: on in Debug and sanitizer builds, compiled out in Release; the handler is
-// replaceable so contract tests run in every build.
+// PM_ASSERT (platform/assert.h): on in Debug and sanitizer builds, compiled out in
+// Release; the handler is replaceable so contract tests run in every build.
 #include <gtest/gtest.h>
 
-#include "foundation/debug/assert.h"
+#include "platform/assert.h"
 
 namespace {
 

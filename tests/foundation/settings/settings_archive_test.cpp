@@ -2,7 +2,7 @@
 // every coding (preloaded or from the data file), the loose-file fallback, and reads that
 // must fail without leaving an entry or a file open.
 // Still wanted: project.ini inside a nested package once nested data can be preloaded.
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // Package archive on damaged input: a table of corruptions, each failing the mount
 // cleanly (no record left) or reading as 9, and a loop of random mutations that must
 // never crash or over-read (run it under the sanitizers).
-#include "tests/foundation/archive_fixture.h"
+#include "tests/foundation/archive/archive_fixture.h"
 
 #include <functional>
 #include <random>
