@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/files/file.h"
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 #include "platform/io_internal.h"
 

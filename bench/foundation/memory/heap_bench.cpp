@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/memory/allocator.h"
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 #include "platform/virtual_memory.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundation/concurrency/jobs.h"
 #include "foundation/concurrency/jobs_internal.h"
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/containers/hash_map.h"
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "foundation/memory/heap.h"
 
 namespace {
