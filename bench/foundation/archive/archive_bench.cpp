@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
 #include "foundation/archive/archive_writer.h"
@@ -20,8 +21,9 @@
 
 namespace {
 
-constexpr uint32_t kBigBytes = 64u << 20;
-constexpr uint32_t kCodedBytes = 1u << 20;
+// Under PELLMORA_BENCH_SMOKE the preloaded data is 1 MiB and the coded entries 64 KiB.
+const uint32_t kBigBytes = benchSize(64u << 20, 1u << 20);
+const uint32_t kCodedBytes = benchSize(1u << 20, 64u << 10);
 const char* const kBenchPassword = "Bench-Pw-01";
 std::string g_folder;
 

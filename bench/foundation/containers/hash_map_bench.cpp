@@ -1,8 +1,7 @@
-// nameHash per byte and HashMap finds at several loads.
+// HashMap finds at several loads.
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <string>
 #include <vector>
 
 #include "foundation/containers/hash_map.h"
@@ -10,13 +9,6 @@
 #include "foundation/memory/heap.h"
 
 namespace {
-
-void nameHashBytes(benchmark::State& state) {
-  const std::string text(static_cast<size_t>(state.range(0)), 'N');
-  for (auto _ : state) benchmark::DoNotOptimize(nameHash(text.c_str()));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(nameHashBytes)->Arg(8)->Arg(32)->Arg(256);
 
 // Load in percent of the capacity; finds alternate between present and absent keys.
 void hashMapFindAtLoad(benchmark::State& state) {

@@ -1,17 +1,14 @@
-// Data trees and string tables: parsing a tree of a few thousand nodes, child lookup by
-// name, string-table lookup across a large table and the two formatters.
+// Data trees: parsing a tree of a few thousand nodes, child lookup by name. (The
+// string-table benchmarks in loc_bench.cpp share this program.)
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_smoke.h"
 #include "foundation/data/datatree.h"
 #include "foundation/data/datatree_writer.h"
-#include "foundation/data/loc.h"
-#include "foundation/data/loc_internal.h"
-#include "foundation/data/loc_writer.h"
 #include "foundation/memory/heap.h"
-#include "foundation/text/name_hash.h"
 
 namespace {
 
@@ -36,7 +33,8 @@ std::vector<uint8_t> bigTree(int groups, int perGroup) {
 
 void BM_DataTreeParse(benchmark::State& state) {
   Memory memory;
-  const std::vector<uint8_t> b = bigTree(64, 64);
+  const int groups = benchSize(64, 8);
+  const std::vector<uint8_t> b = bigTree(groups, 64);
   for (auto _ : state) {
     DataTreeNode* root = dataTreeParse(b.data(), b.size());
     benchmark::DoNotOptimize(root);
@@ -57,27 +55,6 @@ void BM_DataTreeFindChild(benchmark::State& state) {
 }
 BENCHMARK(BM_DataTreeFindChild)->Arg(8)->Arg(64);
 
-void BM_LocLookupAndFormat(benchmark::State& state) {
-  Memory memory;
-  std::vector<LangWriterEntry> entries;
-  for (int i = 0; i < 4096; ++i) {
-    const std::string key = "KEY_" + std::to_string(i);
-    entries.push_back({nameHash(key.c_str()), u"Some text with a %s placeholder"});
-  }
-  std::vector<uint8_t> image;
-  std::string error;
-  langWriterBuild(entries, &image, &error);
-  locResetTables(nullptr);
-  locRegisterTable("Bench", image.data(), static_cast<uint32_t>(image.size()), nullptr);
-  char16_t buffer[LOC_TEXT_UNITS];
-  const int32_t hash = nameHash("KEY_4000");
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(locGetTextByHash(hash));
-    benchmark::DoNotOptimize(locFormatText(buffer, hash, u"argument"));
-  }
-  locResetTables(nullptr);
-}
-BENCHMARK(BM_LocLookupAndFormat);
 
 } // namespace
 

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "foundation/files/file.h"
+#include "bench/support/bench_smoke.h"
 #include "bench/support/memory_bench_main.h"
+#include "foundation/files/file.h"
 #include "foundation/memory/heap.h"
 #include "platform/io_internal.h"
 
 namespace {
 
-constexpr uint32_t kFileBytes = 32u << 20;
+// 2 MiB under PELLMORA_BENCH_SMOKE (still two whole pieces).
+const uint32_t kFileBytes = benchSize(32u << 20, 2u << 20);
 std::string g_path;
 
 void makeFile() {
