@@ -66,15 +66,24 @@ TEST(GlobalNew, AfterStartUpEveryFormLandsInHeapThree) {
   EXPECT_EQ(heapThreeChunks(), before);
 }
 
+// main makes one object before memory comes up. It is deleted in a child process, so the
+// parent's object stays for every repetition and order of the tests (the child of the
+// threadsafe death-test style runs main again and gets a fresh one).
 TEST(GlobalNew, ObjectMadeBeforeStartUpGoesBackToMalloc) {
   REQUIRE_REPLACEMENT();
   ASSERT_NE(g_madeBeforeStartUp, nullptr);
   EXPECT_FALSE(inHeapThree(g_madeBeforeStartUp));
   EXPECT_EQ(heapAddressKind(g_madeBeforeStartUp), HEAP_ADDRESS_FOREIGN);
-  const int32_t before = heapThreeChunks();
-  delete escape(g_madeBeforeStartUp); // goes to free; ASan would report a bad free
-  g_madeBeforeStartUp = nullptr;
-  EXPECT_EQ(heapThreeChunks(), before);
+  EXPECT_EXIT(
+      {
+        const int32_t before = heapThreeChunks();
+        void* const block = g_madeBeforeStartUp;
+        delete escape(g_madeBeforeStartUp); // goes to free; ASan would report a bad free
+        if (heapThreeChunks() != before) std::_Exit(3);
+        // malloc got it back: its per-thread cache hands the same block out next.
+        std::_Exit(std::malloc(sizeof(int)) == block ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(GlobalNew, ImpossibleRequestThrowsAndNothrowReturnsNull) {
@@ -158,7 +167,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::GTEST_FLAG(death_test_style) = "threadsafe";
   const int result = RUN_ALL_TESTS();
-  delete g_madeBeforeStartUp; // still here when its test was filtered out or skipped
+  delete g_madeBeforeStartUp; // made before start-up: goes back to malloc
   // With the replacement, memory stays up until the process ends: objects GoogleTest made
   // during the run are destroyed at exit and need their blocks mapped (tear-down is
   // checked in a child). Without it nothing lives in the heaps.

@@ -219,11 +219,18 @@ TEST_F(Cmdline, EmptyRegistrationClearsTheTable) {
   EXPECT_EQ(parseWords({"-debug", "5"}), 1) << "built-ins need no table";
 }
 
-TEST(CmdlineLanguages, CodesInOrder) {
-  EXPECT_STREQ(cmdlineLanguageCode(0), "eng");
+// Each code the command line names is the one "-language" reads back to its index; the
+// order itself ("eng" 0 to "frc" 27) is pinned by the paths tests.
+TEST_F(Cmdline, EveryLanguageCodeParsesToItsIndex) {
+  for (int32_t i = 0; i < CMDLINE_LANGUAGE_COUNT; ++i) {
+    const char* code = cmdlineLanguageCode(i);
+    ASSERT_NE(code, nullptr) << i;
+    cmdlineResetAll();
+    ASSERT_EQ(parseWords({"-language", code}), 1) << code;
+    EXPECT_EQ(cmdlineLanguageIndex(), i) << code;
+  }
   EXPECT_STREQ(cmdlineLanguageCode(12), "rus");
-  EXPECT_STREQ(cmdlineLanguageCode(27), "frc");
-  EXPECT_EQ(cmdlineLanguageCode(28), nullptr);
+  EXPECT_EQ(cmdlineLanguageCode(CMDLINE_LANGUAGE_COUNT), nullptr);
   EXPECT_EQ(cmdlineLanguageCode(-1), nullptr);
 }
 

@@ -1,4 +1,5 @@
-// nameHash against known vectors and against zlib's CRC-32 table.
+// nameHash against zlib's CRC-32 table and an independent reference; crc32Raw against
+// zlib.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,21 +10,12 @@
 
 namespace {
 
-struct HashCase {
-  const char* text;
-  uint32_t expected;
-};
-
-class NameHashVectors : public testing::TestWithParam<HashCase> {};
-
-TEST_P(NameHashVectors, MatchesKnownValue) {
-  EXPECT_EQ(static_cast<uint32_t>(nameHash(GetParam().text)), GetParam().expected) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(Known, NameHashVectors,
-                         testing::Values(HashCase{"abc", 0x5CC2DA5Au}, HashCase{"ABC", 0x5CC2DA5Au},
-                                         HashCase{"VSYNC", 0x8CA90246u}, HashCase{"vsync", 0x8CA90246u},
-                                         HashCase{"", 0u}));
+// Known values, checked when this file compiles (nameHash is constexpr); "abc", "ABC"
+// and "" are pinned in name_hash.h itself. A key the engine uses: both cases, and negative,
+// as tables sorted by the hash compare it signed.
+static_assert(static_cast<uint32_t>(nameHash("VSYNC")) == 0x8CA90246u);
+static_assert(nameHash("vsync") == nameHash("VSYNC"));
+static_assert(nameHash("VSYNC") < 0);
 
 TEST(NameHash, TableIsTheStandardCrc32Table) {
   const z_crc_t* reference = get_crc_table();
@@ -55,10 +47,6 @@ TEST(NameHash, FoldsTheDocumentedPairs) {
   for (const auto& pair : pairs) EXPECT_EQ(nameHash(pair[0]), nameHash(pair[1])) << pair[0];
   EXPECT_NE(nameHash("ab"), nameHash("ba"));
   EXPECT_EQ(nameHash(nullptr), 0);
-}
-
-TEST(NameHash, ResultIsSignedForSortedTables) {
-  EXPECT_LT(nameHash("VSYNC"), 0) << "tables sorted by the hash compare it signed";
 }
 
 } // namespace
