@@ -1,7 +1,8 @@
 // GrowArray: a growable array of trivially copyable elements with doubling growth from 8.
 //  - growArrayConstruct gives an empty array that allocates nothing; growArrayInit
 //    allocates the first 8 elements. A push onto an array without a block (constructed
-//    only, or whose init was refused) grows it from 8 as well.
+//    only, or whose init was refused) grows it from 8 as well, and the array then counts
+//    as initialised, so growArrayFree gives that block back.
 //  - A push that needs more room doubles the block (copying the elements over); when the
 //    doubled block cannot be had, the element is dropped and the array stays as it was.
 //  - `first` is `data` once non-empty and `last` the address of the last element; both
@@ -66,7 +67,10 @@ inline int32_t growArrayPush(GrowArray<T>* array, const T& element) {
       if (array->count > 0) std::memcpy(static_cast<void*>(block), array->data, sizeof(T) * static_cast<size_t>(array->count));
       heapFree(array->heapIndex, array->data);
     } else {
+      // The array owns a block from now on: without this, growArrayFree of a
+      // constructed-only array would keep it for ever.
       array->count = 0;
+      array->initialised = 1;
       if (!array->initialCapacity) array->initialCapacity = GROW_ARRAY_INITIAL_CAPACITY;
     }
     array->data = block;

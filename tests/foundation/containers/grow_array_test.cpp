@@ -49,8 +49,10 @@ TEST(GrowArray, PushOntoAConstructedArrayGrowsFromEight) {
   EXPECT_EQ(a.count, 1);
   EXPECT_EQ(a.first, a.data);
   EXPECT_EQ(a.data[0], &a);
-  a.initialised = 1; // so that free gives the block back
-  growArrayFree(&a);
+  // The pushed array owns its block: free gives it back (it once kept it for ever, so
+  // every data tree node with children leaked its child list).
+  EXPECT_EQ(a.initialised, 1);
+  EXPECT_EQ(growArrayFree(&a), 1);
   EXPECT_EQ(heapChunks(), chunks);
 }
 

@@ -11,6 +11,8 @@
 
 #include "foundation/data/datatree.h"
 #include "foundation/data/datatree_writer.h"
+#include "foundation/memory/allocator.h"
+#include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "tests/foundation/memory_environment.h"
 
@@ -143,7 +145,14 @@ TEST(DataTreeShape, MissingChildReadsAsEmptyText) {
   EXPECT_EQ(t.root->findChild("A")->getStringValue().length, 0);
 }
 
+int32_t heapChunks() {
+  HeapStats s{};
+  heapGetStats(HEAP_SYSTEM_SLOW, &s);
+  return s.usedChunks;
+}
+
 TEST(DataTreeShape, AddedChildrenBelongToTheTree) {
+  const int32_t chunks = heapChunks();
   DataTreeNode* root = dataTreeNodeCreate();
   ASSERT_NE(root, nullptr);
   DataTreeNode* a = root->addChild("Alpha");
@@ -160,7 +169,21 @@ TEST(DataTreeShape, AddedChildrenBelongToTheTree) {
   ASSERT_EQ(u->setName("Later"), 1);
   EXPECT_EQ(root->findChild("later"), u);
   for (int i = 0; i < 40; ++i) ASSERT_NE(u->addChild("x"), nullptr);
-  dataTreeNodeDestroy(root); // the sanitizer build reports anything left behind
+  dataTreeNodeDestroy(root);
+  EXPECT_EQ(heapChunks(), chunks) << "every node, name, text and child list went back";
+}
+
+// A parsed tree with nested groups gives every block back when destroyed (the child lists
+// of groups once stayed behind).
+TEST(DataTreeShape, ParsedTreeGivesEveryBlockBack) {
+  const std::vector<uint8_t> b = compile("A group\n  B group\n    C int 1\n    D text \"d\"\n  E float 0.5\nF int 2\n");
+  const int32_t chunks = heapChunks();
+  for (int i = 0; i < 3; ++i) {
+    DataTreeNode* root = dataTreeParse(b.data(), b.size());
+    ASSERT_NE(root, nullptr);
+    dataTreeNodeDestroy(root);
+    EXPECT_EQ(heapChunks(), chunks) << "round " << i;
+  }
 }
 
 // [SECTION] Malformed files
