@@ -16,6 +16,13 @@
 #include "tests/support/assert_counter.h"
 #include "platform/virtual_memory.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+constexpr bool kPoisoning = true;
+#else
+constexpr bool kPoisoning = false;
+#endif
+
 bool operator==(const HeapStats& a, const HeapStats& b) {
   return a.freeBytes == b.freeBytes && a.usedBytes == b.usedBytes && a.largestFree == b.largestFree &&
          a.usedChunks == b.usedChunks && a.freeChunks == b.freeChunks;
@@ -26,6 +33,26 @@ std::ostream& operator<<(std::ostream& os, const HeapStats& s) {
 }
 
 namespace {
+
+// Under the address sanitizer: whether the byte at p is poisoned (false elsewhere).
+bool poisoned(const void* p) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_address_is_poisoned(p) != 0;
+#else
+  (void)p;
+  return false;
+#endif
+}
+// Under the address sanitizer: whether every byte of [p, p + n) may be used.
+bool usable(const void* p, size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr;
+#else
+  (void)p;
+  (void)n;
+  return true;
+#endif
+}
 
 HeapStats statsOf(ClMemoryAllocatorInterface& a) {
   HeapStats s{-1, -1, -1, -1, -1};
@@ -274,6 +301,9 @@ TEST(GenericAllocatorStress, RandomOperationsKeepBlocksApartAlignedAndIntact) {
       for (size_t i = 0; i < l.size; ++i)
         ASSERT_EQ(bytes[i], static_cast<uint8_t>(l.pattern + i)) << "block damaged at byte " << i;
       heap.free(reinterpret_cast<void*>(at));
+      if (kPoisoning) {
+        ASSERT_TRUE(poisoned(bytes)) << "a freed block stays open to a use after free";
+      }
       live.erase(at);
       order[index] = order.back();
       order.pop_back();
@@ -306,6 +336,11 @@ TEST(GenericAllocatorStress, RandomOperationsKeepBlocksApartAlignedAndIntact) {
         auto prev = std::prev(next);
         ASSERT_LE(prev->first + std::max<size_t>(prev->second.size, 1), at) << "overlaps the previous block";
       }
+      if (kPoisoning) {
+        ASSERT_TRUE(usable(p, size)) << "an allocated block is poisoned";
+        ASSERT_TRUE(poisoned(static_cast<const uint8_t*>(p) + size)) << "the byte after a block is open";
+        ASSERT_TRUE(poisoned(static_cast<const uint8_t*>(p) - 8)) << "the block's head is open";
+      }
       const auto pattern = static_cast<uint8_t>(op * 31);
       auto* bytes = static_cast<uint8_t*>(p);
       for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(pattern + i);
@@ -321,6 +356,62 @@ TEST(GenericAllocatorStress, RandomOperationsKeepBlocksApartAlignedAndIntact) {
     EXPECT_EQ(heap.hasLiveAllocations(), 0);
   }
   platformVirtualFree(block, kBytes);
+}
+
+// Under the address sanitizer the heap's free areas and boundary tags are poisoned and
+// each allocation is open for exactly the bytes asked for; the state chunk stays open.
+TEST_F(GenericHeap, PoisonCoversTagsSlackAndFreedBlocks) {
+  if (!kPoisoning) GTEST_SKIP() << "poisoning is the address sanitizer's";
+  auto* a = static_cast<uint8_t*>(heap.allocate(40));
+  auto* b = static_cast<uint8_t*>(heap.allocate(100));
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(usable(a, 40));
+  EXPECT_TRUE(poisoned(a + 40)) << "slack after the 40 bytes asked for";
+  EXPECT_TRUE(poisoned(a - 8)) << "head";
+  EXPECT_TRUE(poisoned(a - 16)) << "the previous chunk's owner word";
+  EXPECT_TRUE(poisoned(b - 16)) << "a's owner word";
+  EXPECT_TRUE(poisoned(b + 100 + 64)) << "the top chunk";
+  EXPECT_TRUE(usable(heap.state, sizeof(GenericHeapState))) << "the allocator's own state";
+  heap.free(a);
+  EXPECT_TRUE(poisoned(a)) << "free-list links of a freed block";
+  EXPECT_TRUE(poisoned(a + 20)) << "a freed block";
+  auto* again = static_cast<uint8_t*>(heap.allocate(24));
+  ASSERT_EQ(again, a) << "the freed chunk is reused first";
+  EXPECT_TRUE(usable(again, 24));
+  EXPECT_TRUE(poisoned(again + 24));
+  heap.free(again);
+  heap.free(b);
+  EXPECT_EQ(statsOf(heap), fresh);
+}
+
+TEST(GenericAllocatorPoison, ForgottenBlockIsPlainMemoryAgain) {
+  if (!kPoisoning) GTEST_SKIP() << "poisoning is the address sanitizer's";
+  alignas(16) static unsigned char block[64 << 10];
+  {
+    ClGenericMemoryAllocator heap;
+    ASSERT_EQ(heap.init(block, sizeof block), 1);
+    EXPECT_TRUE(poisoned(block + sizeof block / 2));
+  }
+  EXPECT_TRUE(usable(block, sizeof block)) << "the destructor gives the block back whole";
+  ClGenericMemoryAllocator first, second;
+  ASSERT_EQ(first.init(block, sizeof block), 1);
+  ASSERT_EQ(first.init(nullptr, 0), 0);
+  EXPECT_TRUE(usable(block, sizeof block)) << "so does a new init";
+}
+
+TEST(GenericAllocatorPoisonDeathTest, UseAfterFreeIsReported) {
+  if (!kPoisoning) GTEST_SKIP() << "poisoning is the address sanitizer's";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        alignas(16) static unsigned char block[64 << 10];
+        ClGenericMemoryAllocator heap;
+        heap.init(block, sizeof block);
+        auto* p = static_cast<volatile uint8_t*>(heap.allocate(32));
+        heap.free(const_cast<uint8_t*>(p));
+        p[4] = 1;
+      },
+      "use-after-poison");
 }
 
 TEST(GenericAllocatorBins, SizesMapToNonDecreasingBins) {
