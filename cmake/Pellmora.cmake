@@ -15,18 +15,23 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR PELLMORA_SANITIZE OR PELLMORA_TSAN)
   target_compile_definitions(pellmora_options INTERFACE PELLMORA_ASSERTS=1)
 endif()
 
+# The heap backend, carried by `foundation` (and the global operator new). Sanitizer builds
+# serve the heaps from the system allocator (PELLMORA_SYSTEM_HEAP) so the sanitizer sees
+# every block. The project's own allocator still runs under the address sanitizer, with its
+# free areas and tags poisoned: in its own tests, and in the tests linked with
+# `foundation_real_heaps` (foundation/CMakeLists.txt), which leaves this out.
+add_library(pellmora_heap_backend INTERFACE)
+if(PELLMORA_SANITIZE OR PELLMORA_TSAN)
+  target_compile_definitions(pellmora_heap_backend INTERFACE PELLMORA_SYSTEM_HEAP=1)
+endif()
+
 if(PELLMORA_SANITIZE)
-  # Address and undefined-behaviour sanitizers. The heap registry serves heaps from the
-  # system allocator (PELLMORA_SYSTEM_HEAP) so the sanitizer sees every block; the
-  # project's own allocator still runs here in the tests that build it directly, with
-  # its free areas poisoned (foundation/memory/generic_allocator.cpp).
-  target_compile_definitions(pellmora_options INTERFACE PELLMORA_SYSTEM_HEAP=1)
+  # Address and undefined-behaviour sanitizers.
   target_compile_options(pellmora_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(pellmora_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(PELLMORA_TSAN)
-  target_compile_definitions(pellmora_options INTERFACE PELLMORA_SYSTEM_HEAP=1)
   target_compile_options(pellmora_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(pellmora_options INTERFACE -fsanitize=thread)
 endif()
