@@ -75,10 +75,20 @@ bool archiveWriterWriteFile(const std::string& path, const std::vector<uint8_t>&
 }
 
 bool archiveWriterReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream f(path, std::ios::binary);
+  // A folder opens as a stream but cannot be read (the stream would throw): only regular
+  // files are read.
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  bytes->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
+  std::vector<uint8_t> out;
+  uint8_t chunk[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (ok) bytes->swap(out);
+  return ok;
 }
 
 // [SECTION] Build

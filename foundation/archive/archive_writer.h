@@ -70,7 +70,8 @@ bool archiveWriterCollectFolder(const std::string& folder, std::vector<ArchiveWr
 bool archiveWriterExtract(const std::string& prefix, const std::string& folder, const std::string& password,
                           std::string* error);
 
-// The whole file at path. false when it cannot be read.
+// The whole file at path. false (bytes untouched) when it is no regular file or cannot be
+// read.
 bool archiveWriterReadFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Replaces the file at path with bytes. false when it cannot be written in full.
