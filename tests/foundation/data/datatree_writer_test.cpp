@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SyntaxCase{"TabIndent", "G group\n\ta int 1\n", false},
                     SyntaxCase{"IndentUnderNoGroup", "a int 1\n  b int 2\n", false},
                     SyntaxCase{"IndentBetweenLevels", "G group\n    a int 1\n  b int 2\n", false},
-                    SyntaxCase{"BadHash", "a@zz int 1\n", false}),
+                    SyntaxCase{"BadHash", "a@zz int 1\n", false},
+                    SyntaxCase{"PlusSign", "a int +1\n", false}, SyntaxCase{"PlusHash", "a@+5 int 1\n", false},
+                    SyntaxCase{"HexWithoutDigits", "a int 0x\n", false},
+                    SyntaxCase{"FloatExponent", "a float -2.5e-3\n", true},
+                    SyntaxCase{"FloatNan", "a float nan\n", false},
+                    SyntaxCase{"ByteOrderMark", "\xEF\xBB\xBF" "a int 1\n", true}),
     [](const testing::TestParamInfo<SyntaxCase>& i) { return std::string(i.param.name); });
 
 TEST(DataTreeSyntaxShape, IndentationBuildsTheNesting) {
@@ -73,6 +78,45 @@ TEST(DataTreeSyntaxShape, IndentationBuildsTheNesting) {
   EXPECT_EQ(a->findChild("B")->findChild("C")->number, 1);
   EXPECT_EQ(a->findChild("D")->number, 2);
   EXPECT_EQ(t.root->findChild("E")->number, 3);
+}
+
+// Numbers are whole words: what strtoll would have cut short or read as octal.
+TEST(DataTreeSyntaxNumbers, LeadingZeroIsDecimalAndNulEndsNothing) {
+  TreeHolder t(dataTreeParse(compile("a int 010\nb int -0x10\n").data(), compile("a int 010\nb int -0x10\n").size()));
+  ASSERT_NE(t.root, nullptr);
+  EXPECT_EQ(t.root->findChild("a")->number, 10);
+  EXPECT_EQ(t.root->findChild("b")->number, -16);
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(edsWriterCompileText(std::string("a int 12\0abc\n", 13), &out, &error));
+  EXPECT_NE(error.find("line 1: bad int"), std::string::npos) << error;
+}
+
+// The writer refuses what the reader would refuse for depth, and names the limit.
+TEST(DataTreeSyntaxNumbers, NestingPastTheReadersLimitNamesIt) {
+  auto nested = [](int groups) {
+    std::string text;
+    for (int i = 0; i < groups; ++i) text += std::string(size_t(2 * i), ' ') + "G group\n";
+    return text;
+  };
+  std::vector<uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(edsWriterCompileText(nested(DATA_TREE_MAX_DEPTH - 1), &out, &error)) << error;
+  TreeHolder t(dataTreeParse(out.data(), out.size()));
+  EXPECT_NE(t.root, nullptr) << "the deepest tree the writer makes reads back";
+  EXPECT_FALSE(edsWriterCompileText(nested(DATA_TREE_MAX_DEPTH), &out, &error));
+  EXPECT_NE(error.find("line 64: groups nested deeper than the reader's limit of 64"), std::string::npos) << error;
+  // The same through the model, without line numbers.
+  EdsWriterNode node;
+  node.kind = EdsWriterNode::Kind::Group;
+  for (int i = 0; i < DATA_TREE_MAX_DEPTH; ++i) {
+    EdsWriterNode outer;
+    outer.kind = EdsWriterNode::Kind::Group;
+    outer.children.push_back(node);
+    node = outer;
+  }
+  EXPECT_FALSE(edsWriterBuild({node}, &out, &error));
+  EXPECT_NE(error.find("limit of 64"), std::string::npos) << error;
 }
 
 } // namespace

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LangSyntaxCase{"Surrogate", "K=\xED\xA0\x80\n", false, u""},
                     LangSyntaxCase{"TruncatedSequence", "K=\xE2\x82\n", false, u""},
                     LangSyntaxCase{"ZeroEscape", "K=\\u0000\n", false, u""},
-                    LangSyntaxCase{"UnknownEscape", "K=\\q\n", false, u""}),
+                    LangSyntaxCase{"UnknownEscape", "K=\\q\n", false, u""},
+                    // The mark is no part of the first key (it used to make it "\xEF\xBB\xBFK").
+                    LangSyntaxCase{"ByteOrderMark", "\xEF\xBB\xBFK=text\n", true, u"text"}),
     [](const testing::TestParamInfo<LangSyntaxCase>& i) { return std::string(i.param.name); });
 
 } // namespace
