@@ -9,6 +9,7 @@
 //    `pmAssertsEnabled ? n : 0` hits, so they pass in every build.
 //  - Header only: every layer (platform, foundation, emulator, tools) may use it without
 //    linking anything. Include it as "foundation/debug/assert.h".
+//  - Results: none; PM_ASSERT is an expression of type void.
 #pragma once
 
 #include <atomic>

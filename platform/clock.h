@@ -1,4 +1,5 @@
 // Monotonic clock.
+// Results: milliseconds.
 #pragma once
 
 #include <cstdint>

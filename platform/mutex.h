@@ -3,6 +3,7 @@
 //    (leaving one it does not hold changes nothing and asserts).
 //  - platformMutexInit must run before any other call on the record and
 //    platformMutexDestroy after the last one; neither allocates.
+//  - Results: 1 done / 0 failed (the try-enter: 0 when another thread holds it).
 #pragma once
 
 #include <pthread.h>

@@ -1,4 +1,6 @@
 // Threads, binary semaphores and the processor count.
+// Results: threads and semaphores or null; platformSemaphoreWaitMs 1 posted / 0 timed
+// out; cpuCountProcessors 0 counted / 1 unavailable (the system's convention).
 //
 // [SECTION] Threads      platformThreadStart, platformThreadJoin, platformThreadCurrentId
 // [SECTION] Semaphores   platformSemaphoreCreate, ...Post, ...Wait, ...WaitMs, ...Destroy

@@ -9,6 +9,7 @@
 //  - The writer appends the entry names after the records with a footer
 //    {u32 namesOffset; u32 count; u32 ARCHIVE_NAMES_MAGIC} at the very end; the engine
 //    never reads them, list and extract use them when present.
+//  - Results: true when done; false with *error naming the entry, file or reason (nothing throws).
 //
 // [SECTION] Build     ArchiveWriterItem, archiveWriterBuild, archiveWriterSave
 // [SECTION] Read      ArchiveListing, archiveWriterList, archiveWriterDecode

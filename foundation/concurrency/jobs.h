@@ -12,6 +12,8 @@
 //    the job is done; when no worker is alive it runs the job's pending tasks itself.
 //    It holds the job lock while it waits, so a task's execute must not call into the
 //    job system (it would wait for the lock while the lock waits for it).
+//  - Results: int32 1 done / 0 refused (each call lists its refusals); jobIsDone answers
+//    true/false.
 //
 // Lifecycle: jobSystemInit (job lock, job list, workersInit, function-job pool) ...
 // jobSystemShutdown (workersShutdown joins every worker, then the lists and the lock).

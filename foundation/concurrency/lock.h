@@ -5,6 +5,7 @@
 //  - lockCreate does not allocate from the heaps, so the allocator lock can be made
 //    before any heap exists.
 //  - The pool's guard is held only while records are taken or returned.
+//  - Results: 1 done / 0 refused; lockPoolUsed is a count.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 //
 // Handles are values: the caller keeps its own copy, which stays valid however the lists
 // change. Both lists are guarded by the thread lock.
+// Results: 1 done / 0 refused or not found (threadListContains: 1 yes / 0 no).
 //
 // [SECTION] Lists     ThreadList, threadListInit, threadListPush, threadListContains,
 //                     threadListRemoveAt, threadListFree

@@ -8,6 +8,9 @@
 //    so one breakpoint on that function catches every bad file; the reason stays readable
 //    through byteReaderLastCorruption for the tools' messages.
 //  - The reader never writes into the image and owns nothing.
+//  - Results: true when the read lies inside the image (output written), false otherwise
+//    (output untouched); the text readers give null / -1 for a text that does not end
+//    inside; byteReaderCorrupt always false, so a parser can return it.
 #pragma once
 
 #include <bit>

@@ -7,6 +7,7 @@
 //    doubled block cannot be had, the element is dropped and the array stays as it was.
 //  - `first` is `data` once non-empty and `last` the address of the last element; both
 //    are null while empty. Blocks come from `heapIndex` (4). No locking.
+//  - Results: 1 done / 0 refused (no memory, never initialised).
 #pragma once
 
 #include <cstdint>

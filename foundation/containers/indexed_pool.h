@@ -8,6 +8,7 @@
 //    refused by release, which then changes nothing; it is a caller's mistake and asserts
 //    (PM_ASSERT) in Debug and sanitizer builds. Releasing null is refused quietly.
 //  - No locking: owners shared between threads lock around take and release.
+//  - Results: inits, releases and destroys 1 done / 0 refused; take gives a record or null.
 #pragma once
 
 #include <cstdint>

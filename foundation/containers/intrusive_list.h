@@ -2,6 +2,8 @@
 //  - The owner embeds a ListLink in each element and links it in with
 //    intrusiveListAppend; removal leaves the removed link's own fields as they were.
 //  - No locking; the list never allocates.
+//  - Results: intrusiveListRemove gives the removed link's prev (null at the head); the
+//    other calls return nothing.
 #pragma once
 
 #include <cstdint>

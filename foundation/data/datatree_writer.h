@@ -19,6 +19,7 @@
 // Layout written: header {rootListOffset, 0}; then per list {itemsOffset, 0, count},
 // its item table and its node records, then each node's name record, texts and nested
 // lists in order. Records are 4-byte aligned; unused words are 0.
+// Results: true when done; false with *error naming the line (text) or the reason.
 //
 // [SECTION] Model   EdsWriterNode, edsWriterBuild
 // [SECTION] Text    edsWriterCompileText

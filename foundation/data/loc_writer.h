@@ -10,6 +10,7 @@
 // ordered by key hash as signed integers; the entries {textOffset, 0, keyHash}; then
 // the texts, each terminated by a 0 unit and 2-byte aligned (or, for tests, placed at
 // odd offsets).
+// Results: true when done; false with *error naming the line (text) or the reason.
 #pragma once
 
 #include <cstdint>

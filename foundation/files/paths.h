@@ -5,6 +5,8 @@
 //  - Language folder: ".\Lang\" until pathsSetLanguageFolder makes it
 //    base + "Lang\" + code + "\" from the language hook's index.
 //  - Texts are engine buffers of 768 units (767 and the terminator).
+//  - Results: the folder getters return the engine's own buffers; the text converters return
+//    the length written (0 for empty or invalid); tests answer 1 yes / 0 no.
 //
 // [SECTION] Folders      pathsInit, pathsBaseFolder, pathsSaveFolder, pathsSetSaveFolder,
 //                        pathsLanguageFolder, pathsSetLanguageFolder, pathsSetLanguageHook

@@ -7,6 +7,7 @@
 //    like the generic allocator, a free through one instance reaches the block's owner.
 //  - None of them locks: the heap registry's allocator lock serialises every call, and
 //    none of them ever asks the operating system for memory.
+//  - Results: blocks or null; init 1 / 0; hasLiveAllocations 1 / 0; sizes in bytes.
 #pragma once
 
 #include <cstddef>

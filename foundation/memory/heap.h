@@ -8,6 +8,7 @@
 //    caller's mistake and asserts (heap indexes come from code, never from files).
 //  - memStartUp brings the registry up over a fresh arena; memShutDown takes it down.
 //    Between the two, the global operator new (in the game executable) uses heap 3.
+//  - Results: blocks or null; set-up, start-up and statistics 1 done / 0 refused.
 #pragma once
 
 #include <cstddef>
