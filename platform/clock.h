@@ -1,5 +1,4 @@
 // Monotonic clock.
-// Results: milliseconds.
 #pragma once
 
 #include <cstdint>
