@@ -184,9 +184,13 @@ int32_t archiveTocDecode(const uint8_t* image, size_t size, ArchiveTocRow* rows,
   for (int32_t i = 0; i < count; ++i) {
     uint32_t entry = 0, info = 0;
     byteReaderU32(r, table + 4ull * static_cast<uint64_t>(i), &entry);
-    if (!byteReaderFits(r, entry, ARCHIVE_TOC_ENTRY_BYTES)) return byteReaderCorrupt("package table: entry record past the end");
+    if (!byteReaderFits(r, entry, ARCHIVE_TOC_ENTRY_BYTES)) {
+      return byteReaderCorrupt("package table: entry record past the end");
+    }
     byteReaderU32(r, entry, &info);
-    if (!byteReaderFits(r, info, ARCHIVE_TOC_INFO_BYTES)) return byteReaderCorrupt("package table: info record past the end");
+    if (!byteReaderFits(r, info, ARCHIVE_TOC_INFO_BYTES)) {
+      return byteReaderCorrupt("package table: info record past the end");
+    }
     ArchiveTocRow& row = rows[i];
     byteReaderI32(r, uint64_t{entry} + 8, &row.nameHash);
     byteReaderU32(r, uint64_t{info} + 0, &row.info.compressed);

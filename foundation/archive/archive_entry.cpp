@@ -2,9 +2,9 @@
 //
 // Every entry's stored range is checked against the data it comes from when it is
 // opened (the preloaded data, or the data file, or a nested archive's slice of it);
-// a bad entry is marked corrupt and its read gives FILE_ERR_READ. Buffers are sized to hold the
-// largest of what the caller asked for and what the entry can deliver, so no decode
-// writes past them.
+// a bad entry is marked corrupt and its read gives FILE_ERR_READ. Buffers are sized to
+// hold the largest of what the caller asked for and what the entry can deliver, so no
+// decode writes past them.
 
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
@@ -151,8 +151,8 @@ int32_t archiveExists(const char* path) {
 
 namespace {
 
-// Binds the taken record e to the loose file at path (state 2). FILE_OK, or the fileOpen
-// result with the record released.
+// Binds the taken record e to the loose file at path (ARCHIVE_ENTRY_LOOSE_FILE). FILE_OK,
+// or the fileOpen result with the record released.
 int32_t bindLooseFile(ArchiveOpenEntry* e, const char* path, uint32_t* size, ArchiveOpenEntry** entry) {
   uint32_t fileSize = 0;
   const int32_t result = fileOpen(path, &fileSize, &e->file);
@@ -209,7 +209,9 @@ int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** en
     const uint64_t available = archive->nestedTocEntry ? archive->nestedDataSize : fileSize;
     const uint64_t end = static_cast<uint64_t>(archive->baseOffset) + info->dataOffset + archiveEntryStoredBytes(*info);
     e->corrupt = !archiveEntryInfoValid(*info, available);
-    if (!e->corrupt && end > fileSize) e->corrupt = !byteReaderCorrupt("package entry: stored bytes past the data file's end");
+    if (!e->corrupt && end > fileSize) {
+      e->corrupt = !byteReaderCorrupt("package entry: stored bytes past the data file's end");
+    }
   }
   if (size) *size = info->contentSize;
   if (entry) *entry = e;

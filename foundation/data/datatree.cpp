@@ -212,7 +212,9 @@ bool readNode(EdsReader& r, uint32_t nodeOffset, DataTreeNode* parent, int32_t d
     child->type = DATA_TREE_GROUP;
     if (noValue) return true;
     static_assert(DATA_TREE_MAX_DEPTH == 64, "the message names the limit");
-    if (depth >= DATA_TREE_MAX_DEPTH) return corrupt("data tree: lists nested deeper than 64 levels (the reader's limit)");
+    if (depth >= DATA_TREE_MAX_DEPTH) {
+      return corrupt("data tree: lists nested deeper than 64 levels (the reader's limit)");
+    }
     return readList(r, valueLo, child, depth + 1);
   default:
     return true; // unknown type: a named node without a value

@@ -34,7 +34,8 @@ struct Image {
 const std::string kTooDeep =
     "groups nested deeper than the reader's limit of " + std::to_string(DATA_TREE_MAX_DEPTH) + " levels";
 
-bool writeList(Image& img, const std::vector<EdsWriterNode>& nodes, int32_t depth, uint32_t* listOut, std::string* error) {
+bool writeList(Image& img, const std::vector<EdsWriterNode>& nodes, int32_t depth, uint32_t* listOut,
+               std::string* error) {
   if (depth > DATA_TREE_MAX_DEPTH) {
     *error = kTooDeep;
     return false;
