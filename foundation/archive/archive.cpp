@@ -368,7 +368,8 @@ int32_t archiveMountFolder(const char* folder) {
   strCopyBounded(r->dataFilePath, dataPath, sizeof r->dataFilePath);
   FileRecord* file = nullptr;
   uint32_t size = 0;
-  if (fileOpen(tocPath, &size, &file) != FILE_OK) {
+  if (const int32_t opened = fileOpen(tocPath, &size, &file); opened != FILE_OK) {
+    if (opened == FILE_ERR_EMPTY) byteReaderCorrupt("package table: the file is empty");
     releaseIfEmpty(r);
     return 0;
   }

@@ -243,7 +243,7 @@ bool readList(EdsReader& r, uint32_t listOffset, DataTreeNode* parent, int32_t d
 } // namespace
 
 DataTreeNode* dataTreeParse(const uint8_t* bytes, size_t size) {
-  if (!bytes) return nullptr;
+  if (!bytes && size) return nullptr; // no image: null with size 0 is an empty file
   EdsReader r{ByteReader{bytes, size}, size / 4};
   uint32_t rootListOffset = 0;
   if (!byteReaderU32(r.image, 0, &rootListOffset)) {

@@ -79,7 +79,8 @@ int32_t locTableCount() { return g_tables.used; }
 
 int32_t locRegisterTable(const char* name, const void* imageIn, uint32_t size, ArchiveOpenEntry* entry) {
   const int32_t hash = nameHash(name);
-  if (findTable(hash) || g_tables.used >= LOC_TABLE_COUNT || !imageIn) return 0;
+  // Null with size 0 is an empty image (refused below as too short).
+  if (findTable(hash) || g_tables.used >= LOC_TABLE_COUNT || (!imageIn && size)) return 0;
   const uint8_t* image = static_cast<const uint8_t*>(imageIn);
   const ByteReader r{image, size};
   uint32_t tableOffset = 0;

@@ -3,6 +3,8 @@
 // never crash or over-read (run it under the sanitizers).
 #include "tests/foundation/archive/archive_fixture.h"
 
+#include "foundation/containers/byte_reader.h"
+
 #include <functional>
 #include <random>
 
@@ -121,8 +123,11 @@ TEST_P(ArchiveCorruption, FailsCleanly) {
     archiveSetPassword("");
   }
   save();
+  byteReaderCorrupt(nullptr); // no reason yet
   if (c.outcome == MOUNT_FAILS) {
     EXPECT_EQ(archiveMountFolder(folder.c_str()), 0);
+    EXPECT_EQ(std::string(byteReaderLastCorruption()).rfind("package table: ", 0), 0u)
+        << "every bad table leaves through the one corrupt exit: " << byteReaderLastCorruption();
     EXPECT_EQ(archiveRecordsUsed(), 0) << "a failed mount left its record";
     EXPECT_EQ(fileRecordsUsed(), 0);
     EXPECT_EQ(archiveExists(kPlain), 0);
@@ -133,6 +138,10 @@ TEST_P(ArchiveCorruption, FailsCleanly) {
     ASSERT_EQ(archivePreloadData(nameHash("AR")), 1);
   }
   EXPECT_EQ(readEntry(c.entry, nullptr), FILE_ERR_READ);
+  if (!c.noPassword) {
+    EXPECT_EQ(std::string(byteReaderLastCorruption()).rfind("package entry: ", 0), 0u)
+        << "every bad entry leaves through the one corrupt exit: " << byteReaderLastCorruption();
+  }
   EXPECT_EQ(archiveEntriesUsed(), 0);
   // Sound entries of the same archive still read.
   if (std::string(c.entry) != kPlain) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/data/datatree.h"
 #include "foundation/data/datatree_writer.h"
 #include "foundation/memory/allocator.h"
@@ -286,7 +287,10 @@ class DataTreeMalformed : public testing::TestWithParam<BadCase> {};
 
 TEST_P(DataTreeMalformed, GivesNull) {
   const BadCase& c = GetParam();
+  byteReaderCorrupt(nullptr);
   EXPECT_EQ(dataTreeParse(c.bytes.data(), c.bytes.size()), nullptr);
+  EXPECT_EQ(std::string(byteReaderLastCorruption()).rfind("data tree: ", 0), 0u)
+      << "every bad file leaves through the one corrupt exit: " << byteReaderLastCorruption();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DataTreeMalformed, testing::ValuesIn(badCases()),

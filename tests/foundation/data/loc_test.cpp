@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/data/loc.h"
 #include "foundation/data/loc_internal.h"
 #include "foundation/data/loc_writer.h"
@@ -254,7 +255,10 @@ class LocMalformed : public LocTest, public testing::WithParamInterface<BadImage
 
 TEST_P(LocMalformed, IsRefusedWhole) {
   const BadImage& c = GetParam();
+  byteReaderCorrupt(nullptr);
   EXPECT_EQ(locRegisterTable("Bad", c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), nullptr), 0);
+  EXPECT_EQ(std::string(byteReaderLastCorruption()).rfind("string table: ", 0), 0u)
+      << "every bad image leaves through the one corrupt exit: " << byteReaderLastCorruption();
   EXPECT_EQ(locTableCount(), 0);
   EXPECT_EQ(locTablesLoaded(), 0);
 }
