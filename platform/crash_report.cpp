@@ -92,7 +92,7 @@ int openReport() {
   return open(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-void crashHandler(int sig, siginfo_t* info, void*) {
+[[maybe_unused]] void crashHandler(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
   int fd = openReport();
   const bool toFile = fd >= 0;
@@ -126,7 +126,7 @@ void crashHandler(int sig, siginfo_t* info, void*) {
   raise(sig);
 }
 
-bool debuggerAttached() {
+[[maybe_unused]] bool debuggerAttached() {
   const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char text[4096];
@@ -141,7 +141,7 @@ bool debuggerAttached() {
   return *tracer != '0';
 }
 
-void copyName(const char* name) {
+[[maybe_unused]] void copyName(const char* name) {
   size_t i = 0;
   if (name)
     for (; i + 1 < kNameChars && name[i]; ++i) g_programName[i] = name[i];

@@ -3,6 +3,7 @@
 //    a windowed front end may install a message-box hook).
 //  - Tests install their own hook so that nothing blocks and the message can be checked.
 //  - Showing the message does not end the process; the caller decides how to stop.
+//  - Results: platformSetFatalHook gives the previous hook.
 #pragma once
 
 using PlatformFatalHook = void (*)(const char* text, const char* caption);

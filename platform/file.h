@@ -4,6 +4,8 @@
 //
 // Each call that fails records the errno in the calling thread's last error, which
 // platformLastError reads (0: no error).
+// Results: 1 done / 0 failed (errno in the thread's last error); descriptors -1 on
+// failure; platformFileClose the errno or 0.
 //
 // [SECTION] Last error   platformLastError, platformSetLastError, platformErrorText
 // [SECTION] Paths        platformPathToOs

@@ -5,6 +5,8 @@
 // (the inline executor); either way its completion routine is queued to the issuing
 // thread and runs only inside that thread's alertable sleep, platformSleepEx(ms, true).
 // A completion whose issuing thread has ended is dropped.
+// Results: platformIoRead 0 or the errno of the refusal; platformSleepEx one of
+// PLATFORM_WAIT_*.
 //
 // [SECTION] Reads        platformIoRead, platformIoShutdown
 // [SECTION] Sleep        platformSleepEx, platformIoAttachThread, platformAlertThread

@@ -1,5 +1,7 @@
 #include "platform/mutex.h"
 
+#include "platform/assert.h"
+
 int platformMutexInit(PlatformMutex* mutex) {
   pthread_mutexattr_t attr;
   if (pthread_mutexattr_init(&attr) != 0) return 0;
@@ -15,4 +17,7 @@ void platformMutexEnter(PlatformMutex* mutex) { pthread_mutex_lock(&mutex->handl
 
 int platformMutexTryEnter(PlatformMutex* mutex) { return pthread_mutex_trylock(&mutex->handle) == 0 ? 1 : 0; }
 
-void platformMutexLeave(PlatformMutex* mutex) { pthread_mutex_unlock(&mutex->handle); }
+void platformMutexLeave(PlatformMutex* mutex) {
+  const int result = pthread_mutex_unlock(&mutex->handle);
+  PM_ASSERT(result == 0 && "left a mutex the calling thread does not hold");
+}

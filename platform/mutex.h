@@ -1,7 +1,9 @@
 // Recursive mutexes, the storage behind the engine's pooled locks.
-//  - A thread may enter a mutex it already holds; it must leave it as often as it entered.
+//  - A thread may enter a mutex it already holds; it must leave it as often as it entered
+//    (leaving one it does not hold changes nothing and asserts).
 //  - platformMutexInit must run before any other call on the record and
 //    platformMutexDestroy after the last one; neither allocates.
+//  - Results: 1 done / 0 failed (the try-enter: 0 when another thread holds it).
 #pragma once
 
 #include <pthread.h>

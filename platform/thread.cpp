@@ -1,6 +1,8 @@
 #include "platform/thread.h"
 #include "platform/thread_internal.h"
 
+#include "platform/assert.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -29,7 +31,10 @@ thread_local uint64_t tThreadId = 0;
 void platformThreadFailNextStarts(int32_t count) { gFailStarts.store(count); }
 
 PlatformThread* platformThreadStart(PlatformThreadFn fn, void* arg) {
-  if (!fn) return nullptr;
+  if (!fn) {
+    PM_ASSERT(false && "started a thread without a function");
+    return nullptr;
+  }
   for (int32_t left = gFailStarts.load(); left > 0;) {
     if (gFailStarts.compare_exchange_weak(left, left - 1)) return nullptr;
   }
@@ -68,6 +73,10 @@ PlatformSemaphore* platformSemaphoreCreate() { return new (std::nothrow) Platfor
 void platformSemaphoreDestroy(PlatformSemaphore* sem) { delete sem; }
 
 void platformSemaphorePost(PlatformSemaphore* sem) {
+  if (!sem) {
+    PM_ASSERT(false && "null semaphore");
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(sem->mutex);
     sem->posted = true;
@@ -76,12 +85,20 @@ void platformSemaphorePost(PlatformSemaphore* sem) {
 }
 
 void platformSemaphoreWait(PlatformSemaphore* sem) {
+  if (!sem) {
+    PM_ASSERT(false && "null semaphore");
+    return;
+  }
   std::unique_lock<std::mutex> lock(sem->mutex);
   sem->cv.wait(lock, [sem] { return sem->posted; });
   sem->posted = false;
 }
 
 int32_t platformSemaphoreWaitMs(PlatformSemaphore* sem, uint32_t ms) {
+  if (!sem) {
+    PM_ASSERT(false && "null semaphore");
+    return 0;
+  }
   std::unique_lock<std::mutex> lock(sem->mutex);
   if (!sem->cv.wait_for(lock, std::chrono::milliseconds(ms), [sem] { return sem->posted; })) return 0;
   sem->posted = false;

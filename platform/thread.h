@@ -1,4 +1,6 @@
 // Threads, binary semaphores and the processor count.
+// Results: threads and semaphores or null; platformSemaphoreWaitMs 1 posted / 0 timed
+// out; cpuCountProcessors 0 counted / 1 unavailable (the system's convention).
 //
 // [SECTION] Threads      platformThreadStart, platformThreadJoin, platformThreadCurrentId
 // [SECTION] Semaphores   platformSemaphoreCreate, ...Post, ...Wait, ...WaitMs, ...Destroy
@@ -13,7 +15,8 @@ struct PlatformThread;
 typedef void (*PlatformThreadFn)(void* arg);
 
 // Starts fn(arg) on a new thread that runs at once (default stack).
-// Returns the thread, or null when it could not be started (nothing runs then).
+// Returns the thread, or null when it could not be started (nothing runs then; a null fn
+// also asserts).
 // The thread must be given back exactly once with platformThreadJoin.
 PlatformThread* platformThreadStart(PlatformThreadFn fn, void* arg);
 
@@ -30,6 +33,7 @@ uint64_t platformThreadCurrentId();
 
 struct PlatformSemaphore;
 
+// A null semaphore passed to the calls below is refused (wait-ms returns 0) and asserts.
 PlatformSemaphore* platformSemaphoreCreate(); // null when out of memory
 void platformSemaphoreDestroy(PlatformSemaphore* sem);
 void platformSemaphorePost(PlatformSemaphore* sem);

@@ -1,4 +1,5 @@
 // Virtual memory: whole blocks of committed, read/write address space.
+// Results: the block or null.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // heap allocations per frame, operator new and the engine's heap 4 both.
 #include <benchmark/benchmark.h>
 
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "bench/support/alloc_count.h"
 #include "foundation/concurrency/jobs.h"
 #include "foundation/concurrency/task_thread.h"

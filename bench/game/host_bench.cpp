@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "bench/support/alloc_count.h"
 #include "foundation/archive/archive.h"
 #include "foundation/files/file.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/foundation/memory_bench_main.h"
+#include "bench/support/memory_bench_main.h"
 #include "bench/support/alloc_count.h"
 #include "foundation/settings/settings.h"
 #include "foundation/time/timers.h"

@@ -85,15 +85,19 @@ void BM_LayoutLoadFromFile(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path().string() + "/pellmora_ui_bench_" + std::to_string(getpid()) + "/";
   std::filesystem::create_directories(folder + "UI");
   archiveWriterWriteFile(folder + "UI/Big.eui", bytes);
+  // Layouts are found below the working folder (rooted names are refused).
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
   for (auto _ : state) {
     state.PauseTiming();
     uiInit();
     state.ResumeTiming();
-    if (uiLoadLayout(folder.c_str(), "Big") != 1) state.SkipWithError("the layout did not load");
+    if (uiLoadLayout(".\\", "Big") != 1) state.SkipWithError("the layout did not load");
     state.PauseTiming();
     uiShutdown();
     state.ResumeTiming();
   }
+  std::filesystem::current_path(before);
   std::filesystem::remove_all(folder);
   state.counters["widgets"] = widgets;
   state.counters["fileBytes"] = static_cast<double>(bytes.size());

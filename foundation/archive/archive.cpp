@@ -8,13 +8,13 @@
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "foundation/concurrency/lock.h"
+#include "foundation/containers/byte_reader.h"
 #include "foundation/containers/indexed_pool.h"
 #include "foundation/debug/assert.h"
 #include "foundation/files/paths.h"
@@ -22,8 +22,6 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text.h"
 #include "platform/file.h"
-
-static_assert(std::endian::native == std::endian::little, "table fields are read in host order");
 
 namespace {
 
@@ -53,12 +51,6 @@ char g_password[64];
 bool g_passwordSet = false;
 
 constexpr int32_t kArchiveName = nameHash("AR");
-
-uint32_t read32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 void wipe(void* p, size_t n) {
   volatile uint8_t* b = static_cast<volatile uint8_t*>(p);
@@ -166,33 +158,50 @@ int32_t packagePath(char* out, const char* folder, const char* sub, const char* 
 // [SECTION] Table image
 
 int32_t archiveTocCount(const uint8_t* image, size_t size) {
-  if (!image || size < ARCHIVE_TOC_HEADER_BYTES) return -1;
-  const uint64_t table = read32(image);
-  const int32_t count = static_cast<int32_t>(read32(image + 8));
-  if (count < 0) return -1;
-  if (table + 4ull * static_cast<uint64_t>(count) > size) return -1;
+  if (!image) return -1;
+  const ByteReader r{image, size};
+  uint32_t table = 0;
+  int32_t count = 0;
+  if (!byteReaderFits(r, 0, ARCHIVE_TOC_HEADER_BYTES) || !byteReaderU32(r, 0, &table) || !byteReaderI32(r, 8, &count)) {
+    byteReaderCorrupt("package table: shorter than its header");
+    return -1;
+  }
+  if (count < 0) {
+    byteReaderCorrupt("package table: negative entry count");
+    return -1;
+  }
+  if (!byteReaderFits(r, table, 4ull * static_cast<uint64_t>(count))) {
+    byteReaderCorrupt("package table: entry table runs past the end");
+    return -1;
+  }
   return count;
 }
 
 int32_t archiveTocDecode(const uint8_t* image, size_t size, ArchiveTocRow* rows, int32_t count) {
   if (archiveTocCount(image, size) != count) return 0;
-  const uint64_t table = read32(image);
+  const ByteReader r{image, size};
+  uint32_t table = 0;
+  byteReaderU32(r, 0, &table);
   for (int32_t i = 0; i < count; ++i) {
-    const uint64_t entry = read32(image + table + 4ull * static_cast<uint64_t>(i));
-    if (entry + ARCHIVE_TOC_ENTRY_BYTES > size) return 0;
-    const uint64_t info = read32(image + entry);
-    if (info + ARCHIVE_TOC_INFO_BYTES > size) return 0;
+    uint32_t entry = 0, info = 0;
+    byteReaderU32(r, table + 4ull * static_cast<uint64_t>(i), &entry);
+    if (!byteReaderFits(r, entry, ARCHIVE_TOC_ENTRY_BYTES)) {
+      return byteReaderCorrupt("package table: entry record past the end");
+    }
+    byteReaderU32(r, entry, &info);
+    if (!byteReaderFits(r, info, ARCHIVE_TOC_INFO_BYTES)) {
+      return byteReaderCorrupt("package table: info record past the end");
+    }
     ArchiveTocRow& row = rows[i];
-    row.nameHash = static_cast<int32_t>(read32(image + entry + 8));
-    const uint8_t* p = image + info;
-    row.info.compressed = read32(p);
-    row.info.encrypted = read32(p + 4);
-    row.info.dataOffset = read32(p + 8);
-    row.info.contentSize = read32(p + 16);
-    row.info.compressedSize = read32(p + 20);
-    row.info.storedSize = read32(p + 24);
+    byteReaderI32(r, uint64_t{entry} + 8, &row.nameHash);
+    byteReaderU32(r, uint64_t{info} + 0, &row.info.compressed);
+    byteReaderU32(r, uint64_t{info} + 4, &row.info.encrypted);
+    byteReaderU32(r, uint64_t{info} + 8, &row.info.dataOffset);
+    byteReaderU32(r, uint64_t{info} + 16, &row.info.contentSize);
+    byteReaderU32(r, uint64_t{info} + 20, &row.info.compressedSize);
+    byteReaderU32(r, uint64_t{info} + 24, &row.info.storedSize);
     // The search halves a sorted table: out of order, entries would silently vanish.
-    if (i > 0 && row.nameHash < rows[i - 1].nameHash) return 0;
+    if (i > 0 && row.nameHash < rows[i - 1].nameHash) return byteReaderCorrupt("package table: hashes out of order");
   }
   return 1;
 }
@@ -205,14 +214,21 @@ uint64_t archiveEntryStoredBytes(const ArchiveEntryInfo& info) {
 
 int32_t archiveEntryInfoValid(const ArchiveEntryInfo& info, uint64_t available) {
   if (info.encrypted) {
-    if (info.storedSize % 16 != 0) return 0;
+    if (info.storedSize % 16 != 0) return byteReaderCorrupt("package entry: stored size not a multiple of 16");
     // The plaintext must hold the stream, or the contents when there is no stream.
-    if (info.compressed ? info.compressedSize > info.storedSize : info.contentSize > info.storedSize) return 0;
+    if (info.compressed ? info.compressedSize > info.storedSize : info.contentSize > info.storedSize) {
+      return byteReaderCorrupt("package entry: ciphertext shorter than what it holds");
+    }
   }
   // Deflate cannot expand a stream by more than 1032 to 1: a larger contentSize is damage,
   // and would only make the reader allocate for bytes that can never arrive.
-  if (info.compressed && info.contentSize > 1032ull * info.compressedSize + 64) return 0;
-  return static_cast<uint64_t>(info.dataOffset) + archiveEntryStoredBytes(info) <= available ? 1 : 0;
+  if (info.compressed && info.contentSize > 1032ull * info.compressedSize + 64) {
+    return byteReaderCorrupt("package entry: contents larger than its stream can inflate to");
+  }
+  if (static_cast<uint64_t>(info.dataOffset) + archiveEntryStoredBytes(info) > available) {
+    return byteReaderCorrupt("package entry: stored bytes outside the data");
+  }
+  return 1;
 }
 
 // [SECTION] Pools and password
@@ -353,7 +369,8 @@ int32_t archiveMountFolder(const char* folder) {
   strCopyBounded(r->dataFilePath, dataPath, sizeof r->dataFilePath);
   FileRecord* file = nullptr;
   uint32_t size = 0;
-  if (fileOpen(tocPath, &size, &file) != FILE_OK) {
+  if (const int32_t opened = fileOpen(tocPath, &size, &file); opened != FILE_OK) {
+    if (opened == FILE_ERR_EMPTY) byteReaderCorrupt("package table: the file is empty");
     releaseIfEmpty(r);
     return 0;
   }

@@ -7,22 +7,37 @@
 //  - Both files are untrusted. The table is checked whole when it is mounted (offsets,
 //    counts, ranges, order) and decoded into a side array; a bad table fails the mount
 //    and leaves no record. Each entry's sizes and its stored range inside the data are
-//    checked when it is opened; a bad entry reads as 9.
+//    checked when it is opened; a bad entry reads as FILE_ERR_READ.
 //  - A failed decryption or inflation, or an inflated size other than contentSize, reads
-//    as 9: a wrong password or a corrupt stream never passes for success.
+//    as FILE_ERR_READ: a wrong password or a corrupt stream never passes for success
+//    (except that a wrong password cannot be told from the right one for an entry that is
+//    encrypted and not compressed: the format carries no check).
 //  - The package password is a setting: archiveSetPassword, else the environment
 //    variable PELLMORA_PACKAGE_PASSWORD, else the first line of the key file beside the
 //    package (AR_win32.key). It is never built in and never written anywhere.
-//  - A name found in no mounted archive is opened as a loose file (state 2).
-//  - Results are the codes of foundation/files/file.h.
+//  - A name found in no mounted archive is opened as a loose file (ARCHIVE_ENTRY_LOOSE_FILE)
+//    when it stays below the base folder (pathStaysInBase): a name with a ".." component,
+//    a rooted or drive-qualified name is not found (FILE_ERR_OPEN; archiveExists 0), so
+//    names read from layouts, atlases, fonts and trees never reach outside it. Names
+//    inside a package are compared by hash only. Code that must open a file by a path of
+//    its own choosing (absolute, outside the base) calls archiveOpenEntryAbsolute.
 //
-// Record states (ArchiveOpenEntry::state):
-//   0 contents lie in the preloaded data (data points into it; nothing owned)
-//   1 contents are read, decoded, into data (owned), from memory or the data file
-//   2 bound to a loose file
-// Transitions: archiveOpenEntry -> 0/1/2; archiveEntryPrepare may move 0 to 1 (a size
-// other than contentSize, a flag, or an alignment the data does not have);
-// archiveCloseEntry returns the record.
+// Results. The values are fixed by the callers that test them; each call keeps one of
+// three forms:
+//  - Opening and reading (archiveOpenEntry, archiveOpenEntryAbsolute, archiveEntryRead):
+//    a code of foundation/files/file.h, FILE_OK (0) on success, FILE_ERR_* otherwise.
+//  - Closing (archiveCloseEntry, archiveEntryCloseFile): ARCHIVE_CLOSED (1), or
+//    FILE_ERR_ARGUMENT (2) for a null entry or one that is not open.
+//  - Everything else (mount, preload, unmount, prepare, allocate, exists, decrypt):
+//    1 done or yes, 0 refused or no.
+//
+// Record states (ArchiveOpenEntry::state, ARCHIVE_ENTRY_*):
+//   PRELOADED   contents lie in the preloaded data (data points into it; nothing owned)
+//   READ        contents are read, decoded, into data (owned), from memory or the data file
+//   LOOSE_FILE  bound to a loose file
+// Transitions: archiveOpenEntry -> any of the three; archiveEntryPrepare may move
+// PRELOADED to READ (a size other than contentSize, a flag, or an alignment the data does
+// not have); archiveCloseEntry returns the record.
 //
 // [SECTION] Records   PackageArchive, ArchiveEntryInfo, ArchiveOpenEntry
 // [SECTION] Archive   archivePoolInit ... archiveUnmountToc, archiveUnmountAll, archiveFindEntry,
@@ -44,6 +59,14 @@ constexpr int32_t ARCHIVE_RECORD_COUNT = 32;
 constexpr int32_t ARCHIVE_ENTRY_RECORD_COUNT = 768;
 constexpr int32_t ARCHIVE_MOUNT_REQUEST_COUNT = 128;
 constexpr int32_t ARCHIVE_PATH_CHARS = 768;
+
+// ArchiveOpenEntry::state.
+constexpr int32_t ARCHIVE_ENTRY_PRELOADED = 0;
+constexpr int32_t ARCHIVE_ENTRY_READ = 1;
+constexpr int32_t ARCHIVE_ENTRY_LOOSE_FILE = 2;
+
+// archiveCloseEntry and archiveEntryCloseFile on success (failure: FILE_ERR_ARGUMENT).
+constexpr int32_t ARCHIVE_CLOSED = 1;
 
 // One entry's decoded info record.
 struct ArchiveEntryInfo {
@@ -97,7 +120,7 @@ struct ArchiveOpenEntry {
   void* data;     // the contents once read
   void* scratch;  // stored bytes of a coded entry, freed by the read
   int32_t heapIndex;
-  int32_t state;
+  int32_t state; // ARCHIVE_ENTRY_*
   FileRecord* file;
   const ArchiveEntryInfo* info;
   PackageArchive* archive;
@@ -107,7 +130,7 @@ struct ArchiveOpenEntry {
   void* asyncErrorUser;
   uint32_t dataCapacity; // bytes allocated for data (states 1 and 2)
   uint32_t fileSize;     // loose file size (state 2)
-  int32_t corrupt;       // the entry's sizes or range do not fit its data: reads give 9
+  int32_t corrupt;       // the entry's sizes or range do not fit its data: reads give FILE_ERR_READ
   int32_t open;
   int32_t poolIndex;
 };
@@ -145,36 +168,46 @@ int32_t archiveUnmountAll();
 // The info of the entry with that hash in the first mounted archive (pool order) that
 // has it, and that archive; null (and archive null) when none has it.
 const ArchiveEntryInfo* archiveFindEntry(int32_t hash, PackageArchive** archive);
-// 1 when a mounted archive has an entry for path or a loose file of that path opens;
-// 0 otherwise and for null, empty or 768+ character paths.
+// 1 when a mounted archive has an entry for path or a loose file of that path opens (a
+// path that leaves the base folder never does); 0 otherwise and for null, empty or 768+
+// character paths.
 int32_t archiveExists(const char* path);
 
 // [SECTION] Entries
 
 // Opens path (normalised, base folder stripped, hashed) as an entry, else as a loose
-// file. On 0: *size = contentSize (or the loose file's size) and *entry is set.
-// 2: null, empty or 768+ character path; 3: all 768 records in use; 1: no entry and no
-// loose file; otherwise the data file's or loose file's fileOpen result.
+// file when the path stays below the base folder. On FILE_OK: *size = contentSize (or the
+// loose file's size) and *entry is set. FILE_ERR_ARGUMENT: null, empty or 768+ character
+// path; FILE_ERR_NO_ENTRY_RECORD: all 768 records in use; FILE_ERR_OPEN: no entry and no
+// loose file (or a loose name that leaves the base folder); otherwise the data file's or
+// loose file's fileOpen result.
 int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** entry);
+// Opens the loose file at path (any path the system takes, absolute ones included) as an
+// ARCHIVE_ENTRY_LOOSE_FILE entry without looking in the packages. For paths chosen by code
+// (a file the user picked, a tool's argument), never for names read from files. Results as
+// archiveOpenEntry's.
+int32_t archiveOpenEntryAbsolute(const char* path, uint32_t* size, ArchiveOpenEntry** entry);
 // Allocates the buffers for size bytes of contents (size >= contentSize leaves room for
 // a terminator) on heapIndex with alignment (a power of two; 0 means 16). A preloaded
 // plain entry asked for its contentSize at an alignment its data has gets a pointer
-// into the data and no allocation. 1 ready; 0 for a null or closed entry or no memory
-// (no buffer left behind).
+// into the data and no allocation. 1 ready; 0 for a null or closed entry, an alignment
+// that is no power of two, or no memory (no buffer left behind).
 int32_t archiveEntryPrepare(ArchiveOpenEntry* entry, uint32_t size, uint32_t alignment, int32_t heapIndex);
 // Allocates data: the larger of size, contentSize and (encrypted) storedSize. 1 or 0.
 int32_t archiveEntryAllocData(ArchiveOpenEntry* entry, int32_t heapIndex, uint32_t size, uint32_t alignment);
 // Reads the contents into data (decrypting and inflating as flagged). size is what an
-// uncoded entry delivers (at most what the entry holds is copied). 0; 2 null entry; 12
-// not open; 9 the read failed or the stored bytes are bad.
+// uncoded entry delivers (at most what the entry holds is copied). FILE_OK;
+// FILE_ERR_ARGUMENT null entry; FILE_ERR_NOT_OPEN not open; FILE_ERR_READ the read
+// failed, the entry was not prepared, or the stored bytes are bad.
 int32_t archiveEntryRead(ArchiveOpenEntry* entry, uint32_t size);
-// Frees data (states 1 and 2), closes the file and returns the record. 1, or 2 for null
-// or an entry that is not open.
+// Frees data (states READ and LOOSE_FILE), closes the file and returns the record.
+// ARCHIVE_CLOSED, or FILE_ERR_ARGUMENT for null or an entry that is not open.
 int32_t archiveCloseEntry(ArchiveOpenEntry* entry);
-// Closes the entry's file (if any) but keeps the record and its data. 1, or 2 for null
-// or an entry that is not open.
+// Closes the entry's file (if any) but keeps the record and its data. ARCHIVE_CLOSED, or
+// FILE_ERR_ARGUMENT for null or an entry that is not open.
 int32_t archiveEntryCloseFile(ArchiveOpenEntry* entry);
-// Returns the record to the pool without freeing anything; null ignored.
+// Returns the record to the pool without freeing anything; null ignored (a record that
+// is not in use asserts).
 void archiveEntryRelease(ArchiveOpenEntry* entry);
 // Shut-down, after archiveUnmountAll: closes every entry still open as archiveCloseEntry
 // does (buffers freed, file closed, record returned). Returns the number closed. No

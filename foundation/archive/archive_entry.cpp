@@ -2,9 +2,9 @@
 //
 // Every entry's stored range is checked against the data it comes from when it is
 // opened (the preloaded data, or the data file, or a nested archive's slice of it);
-// a bad entry is marked corrupt and its read gives 9. Buffers are sized to hold the
-// largest of what the caller asked for and what the entry can deliver, so no decode
-// writes past them.
+// a bad entry is marked corrupt and its read gives FILE_ERR_READ. Buffers are sized to
+// hold the largest of what the caller asked for and what the entry can deliver, so no
+// decode writes past them.
 
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/containers/indexed_pool.h"
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
@@ -33,6 +34,10 @@ std::mutex g_entryGuard;
 bool pathOk(const char* path) {
   return path && path[0] && strnlen(path, ARCHIVE_PATH_CHARS) < static_cast<size_t>(ARCHIVE_PATH_CHARS);
 }
+
+// Names reach the loose-file fallback from data (layouts, atlases, fonts, trees): only a
+// name that stays below the base folder may open a file.
+bool looseNameOk(const char* path) { return pathStaysInBase(path, std::strlen(path)) != 0; }
 
 // The entry of path in the mounted archives (normalised, base stripped, hashed).
 const ArchiveEntryInfo* findPath(const char* path, PackageArchive** archive) {
@@ -78,7 +83,9 @@ int32_t fetchStored(ArchiveOpenEntry* e, void* dst, uint32_t count) {
 int32_t inflateInto(ArchiveOpenEntry* e, const void* src, uint32_t srcSize) {
   uLongf out = e->info->contentSize;
   const int z = uncompress(static_cast<Bytef*>(e->data), &out, static_cast<const Bytef*>(src), srcSize);
-  return z == Z_OK && out == e->info->contentSize ? FILE_OK : FILE_ERR_READ;
+  if (z == Z_OK && out == e->info->contentSize) return FILE_OK;
+  byteReaderCorrupt("package entry: the zlib stream does not inflate to its contents");
+  return FILE_ERR_READ;
 }
 
 int32_t readCoded(ArchiveOpenEntry* e) {
@@ -111,7 +118,7 @@ int32_t readCoded(ArchiveOpenEntry* e) {
 void freeBuffers(ArchiveOpenEntry* e) {
   if (e->scratch) heapFree(e->heapIndex, e->scratch);
   e->scratch = nullptr;
-  if (e->state != 0 && e->data) heapFree(e->heapIndex, e->data);
+  if (e->state != ARCHIVE_ENTRY_PRELOADED && e->data) heapFree(e->heapIndex, e->data);
   e->data = nullptr;
   e->dataCapacity = 0;
 }
@@ -158,7 +165,34 @@ int32_t archiveCloseAllEntries() {
 int32_t archiveExists(const char* path) {
   if (!pathOk(path)) return 0;
   if (findPath(path, nullptr)) return 1;
-  return fileExists(path);
+  return looseNameOk(path) ? fileExists(path) : 0;
+}
+
+namespace {
+
+// Binds the taken record e to the loose file at path (ARCHIVE_ENTRY_LOOSE_FILE). FILE_OK,
+// or the fileOpen result with the record released.
+int32_t bindLooseFile(ArchiveOpenEntry* e, const char* path, uint32_t* size, ArchiveOpenEntry** entry) {
+  uint32_t fileSize = 0;
+  const int32_t result = fileOpen(path, &fileSize, &e->file);
+  if (result != FILE_OK) {
+    archiveEntryRelease(e);
+    return result;
+  }
+  e->state = ARCHIVE_ENTRY_LOOSE_FILE;
+  e->fileSize = fileSize;
+  if (size) *size = fileSize;
+  if (entry) *entry = e;
+  return FILE_OK;
+}
+
+} // namespace
+
+int32_t archiveOpenEntryAbsolute(const char* path, uint32_t* size, ArchiveOpenEntry** entry) {
+  if (!pathOk(path)) return FILE_ERR_ARGUMENT;
+  ArchiveOpenEntry* e = takeEntry();
+  if (!e) return FILE_ERR_NO_ENTRY_RECORD;
+  return bindLooseFile(e, path, size, entry);
 }
 
 int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** entry) {
@@ -168,26 +202,21 @@ int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** en
   PackageArchive* archive = nullptr;
   const ArchiveEntryInfo* info = findPath(path, &archive);
   if (!info) {
-    // No package holds the name: a loose file of that path stands in.
-    uint32_t fileSize = 0;
-    const int32_t result = fileOpen(path, &fileSize, &e->file);
-    if (result != FILE_OK) {
+    // No package holds the name: a loose file of that path stands in, when the name
+    // cannot reach outside the base folder.
+    if (!looseNameOk(path)) {
       archiveEntryRelease(e);
-      return result;
+      return FILE_ERR_OPEN;
     }
-    e->state = 2;
-    e->fileSize = fileSize;
-    if (size) *size = fileSize;
-    if (entry) *entry = e;
-    return FILE_OK;
+    return bindLooseFile(e, path, size, entry);
   }
   e->info = info;
   e->archive = archive;
   if (archive->dataLoaded && archive->data) {
-    e->state = 0;
+    e->state = ARCHIVE_ENTRY_PRELOADED;
     e->corrupt = !archiveEntryInfoValid(*info, archive->dataSize);
   } else {
-    e->state = 1;
+    e->state = ARCHIVE_ENTRY_READ;
     uint32_t fileSize = 0;
     const int32_t result = fileOpen(archive->dataFilePath, &fileSize, &e->file);
     if (result != FILE_OK) {
@@ -198,7 +227,10 @@ int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** en
     // A nested archive's entries lie inside its slice of the parent's data file.
     const uint64_t available = archive->nestedTocEntry ? archive->nestedDataSize : fileSize;
     const uint64_t end = static_cast<uint64_t>(archive->baseOffset) + info->dataOffset + archiveEntryStoredBytes(*info);
-    e->corrupt = !archiveEntryInfoValid(*info, available) || end > fileSize;
+    e->corrupt = !archiveEntryInfoValid(*info, available);
+    if (!e->corrupt && end > fileSize) {
+      e->corrupt = !byteReaderCorrupt("package entry: stored bytes past the data file's end");
+    }
   }
   if (size) *size = info->contentSize;
   if (entry) *entry = e;
@@ -226,21 +258,21 @@ int32_t archiveEntryPrepare(ArchiveOpenEntry* entry, uint32_t size, uint32_t ali
   if (!powerOfTwo(alignment)) return 0;
   // A second prepare replaces the first one's buffers.
   freeBuffers(entry);
-  if (entry->corrupt) return 1; // nothing to hold: the read reports 9
-  if (entry->state == 0) {
+  if (entry->corrupt) return 1; // nothing to hold: the read reports FILE_ERR_READ
+  if (entry->state == ARCHIVE_ENTRY_PRELOADED) {
     const ArchiveEntryInfo* info = entry->info;
     const uint8_t* direct = entry->archive->data + info->dataOffset;
     if (!isCoded(info) && size == info->contentSize && reinterpret_cast<uintptr_t>(direct) % alignment == 0) {
       entry->data = const_cast<uint8_t*>(direct);
       return 1;
     }
-    entry->state = 1;
+    entry->state = ARCHIVE_ENTRY_READ;
   }
-  if (entry->state == 2) {
+  if (entry->state == ARCHIVE_ENTRY_LOOSE_FILE) {
     entry->heapIndex = heapIndex;
     return archiveEntryAllocData(entry, heapIndex, size, alignment);
   }
-  if (entry->state != 1) return 1;
+  if (entry->state != ARCHIVE_ENTRY_READ) return 1;
   entry->heapIndex = heapIndex;
   if (!archiveEntryAllocData(entry, heapIndex, size, alignment)) return 0;
   const ArchiveEntryInfo* info = entry->info;
@@ -266,20 +298,20 @@ int32_t archiveEntryRead(ArchiveOpenEntry* entry, uint32_t size) {
   if (!entry) return FILE_ERR_ARGUMENT;
   if (!entry->open) return FILE_ERR_NOT_OPEN;
   if (entry->corrupt) return FILE_ERR_READ;
-  if (entry->state == 0) {
+  if (entry->state == ARCHIVE_ENTRY_PRELOADED) {
     // Unprepared coded bytes are not the contents.
     if (isCoded(entry->info)) return FILE_ERR_READ;
     entry->data = entry->archive->data + entry->info->dataOffset;
     return FILE_OK;
   }
   if (!entry->data) return FILE_ERR_READ; // not prepared
-  if (entry->state == 2) {
+  if (entry->state == ARCHIVE_ENTRY_LOOSE_FILE) {
     uint32_t n = size < entry->dataCapacity ? size : entry->dataCapacity;
     if (n > entry->fileSize) n = entry->fileSize;
     if (!entry->file) return FILE_ERR_READ;
     return fileReadWait(entry->file, 0, n, entry->data) == FILE_OK ? FILE_OK : FILE_ERR_READ;
   }
-  if (entry->state != 1) return FILE_OK;
+  if (entry->state != ARCHIVE_ENTRY_READ) return FILE_OK;
   const ArchiveEntryInfo* info = entry->info;
   int32_t result;
   if (!isCoded(info)) {
@@ -300,14 +332,14 @@ int32_t archiveCloseEntry(ArchiveOpenEntry* entry) {
   freeBuffers(entry);
   archiveEntryCloseFile(entry);
   archiveEntryRelease(entry);
-  return 1;
+  return ARCHIVE_CLOSED;
 }
 
 int32_t archiveEntryCloseFile(ArchiveOpenEntry* entry) {
   if (!entry || !entry->open) return FILE_ERR_ARGUMENT;
   if (entry->file) fileClose(entry->file);
   entry->file = nullptr;
-  return 1;
+  return ARCHIVE_CLOSED;
 }
 
 ArchiveOpenEntry* archiveReadWholeEntry(const char* path) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/text/name_hash.h"
 
 namespace fs = std::filesystem;
@@ -23,12 +24,6 @@ constexpr uint32_t kAlign = 16;
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t value) {
   if (v.size() < at + 4) v.resize(at + 4);
   std::memcpy(v.data() + at, &value, 4);
-}
-
-uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
-  uint32_t value;
-  std::memcpy(&value, v.data() + at, 4);
-  return value;
 }
 
 size_t roundUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
@@ -80,10 +75,20 @@ bool archiveWriterWriteFile(const std::string& path, const std::vector<uint8_t>&
 }
 
 bool archiveWriterReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream f(path, std::ios::binary);
+  // A folder opens as a stream but cannot be read (the stream would throw): only regular
+  // files are read.
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  bytes->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
+  std::vector<uint8_t> out;
+  uint8_t chunk[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (ok) bytes->swap(out);
+  return ok;
 }
 
 // [SECTION] Build
@@ -194,19 +199,21 @@ bool archiveWriterList(const std::vector<uint8_t>& toc, std::vector<ArchiveListi
     row.info = r.info;
     rows->push_back(row);
   }
-  // Names, when the footer is there and everything it points at fits.
-  if (toc.size() >= 12 && get32(toc, toc.size() - 4) == ARCHIVE_NAMES_MAGIC &&
-      get32(toc, toc.size() - 8) == static_cast<uint32_t>(count)) {
-    size_t at = get32(toc, toc.size() - 12);
-    const size_t end = toc.size() - 12;
+  // Names, when the footer is there and everything it points at fits (the names end
+  // where the footer begins).
+  uint32_t magic = 0, nameCount = 0, namesAt = 0;
+  const ByteReader whole{toc.data(), toc.size()};
+  if (toc.size() >= 12 && byteReaderU32(whole, toc.size() - 4, &magic) && magic == ARCHIVE_NAMES_MAGIC &&
+      byteReaderU32(whole, toc.size() - 8, &nameCount) && nameCount == static_cast<uint32_t>(count) &&
+      byteReaderU32(whole, toc.size() - 12, &namesAt)) {
+    const ByteReader nameArea{toc.data(), toc.size() - 12};
+    uint64_t at = namesAt;
     std::vector<std::string> names;
     for (int32_t i = 0; i < count; ++i) {
-      if (at + 4 > end) break;
-      const size_t n = get32(toc, at);
-      at += 4;
-      if (n > end - at) break;
-      names.emplace_back(reinterpret_cast<const char*>(toc.data() + at), n);
-      at += n;
+      uint32_t n = 0;
+      if (!byteReaderU32(nameArea, at, &n) || !byteReaderFits(nameArea, at + 4, n)) break;
+      names.emplace_back(reinterpret_cast<const char*>(toc.data() + at + 4), n);
+      at += 4ull + n;
     }
     if (names.size() == rows->size()) {
       bool match = true;

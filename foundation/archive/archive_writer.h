@@ -9,6 +9,7 @@
 //  - The writer appends the entry names after the records with a footer
 //    {u32 namesOffset; u32 count; u32 ARCHIVE_NAMES_MAGIC} at the very end; the engine
 //    never reads them, list and extract use them when present.
+//  - Results: true when done; false with *error naming the entry, file or reason (nothing throws).
 //
 // [SECTION] Build     ArchiveWriterItem, archiveWriterBuild, archiveWriterSave
 // [SECTION] Read      ArchiveListing, archiveWriterList, archiveWriterDecode
@@ -70,7 +71,8 @@ bool archiveWriterCollectFolder(const std::string& folder, std::vector<ArchiveWr
 bool archiveWriterExtract(const std::string& prefix, const std::string& folder, const std::string& password,
                           std::string* error);
 
-// The whole file at path. false when it cannot be read.
+// The whole file at path. false (bytes untouched) when it is no regular file or cannot be
+// read.
 bool archiveWriterReadFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Replaces the file at path with bytes. false when it cannot be written in full.

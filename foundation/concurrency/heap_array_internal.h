@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/debug/assert.h"
 #include "foundation/memory/heap.h"
 
 template <typename T>
@@ -42,10 +43,13 @@ inline int32_t heapArrayPush(HeapArray<T>& a, const T& value) {
   return 1;
 }
 
-// Removes element i; later elements move down one place.
+// Removes element i; later elements move down one place. An i outside the array asserts.
 template <typename T>
 inline void heapArrayRemoveAt(HeapArray<T>& a, int32_t i) {
-  if (i < 0 || i >= a.count) return;
+  if (i < 0 || i >= a.count) {
+    PM_ASSERT(false && "removed an element that does not exist");
+    return;
+  }
   if (i + 1 < a.count)
     std::memmove(static_cast<void*>(a.data + i), a.data + i + 1, sizeof(T) * static_cast<size_t>(a.count - i - 1));
   --a.count;

@@ -16,6 +16,7 @@
 #include "foundation/concurrency/heap_array_internal.h"
 #include "foundation/concurrency/lock.h"
 #include "foundation/containers/indexed_pool.h"
+#include "foundation/debug/assert.h"
 #include "foundation/memory/heap.h"
 #include "platform/fatal.h"
 #include "platform/io.h"
@@ -137,7 +138,10 @@ void runPendingInline(Job* job) {
 // [SECTION] Types
 
 int32_t jobRegisterType(int32_t type, const JobType& row) {
-  if (type < 0 || type >= JOB_TYPE_COUNT || type == JOB_TYPE_FUNCTION) return 0;
+  if (type < 0 || type >= JOB_TYPE_COUNT || type == JOB_TYPE_FUNCTION) {
+    PM_ASSERT(false && "job type outside 0-7, or the function-job type 3, which is not replaceable");
+    return 0;
+  }
   ClLockScope hold(g_jobLock);
   g_types[type] = row;
   return 1;
@@ -282,7 +286,10 @@ void jobTaskDone(Job* job) {
 }
 
 int32_t jobCreate(int32_t type, void* context, Job** jobOut) {
-  if (type < 0 || type >= JOB_TYPE_COUNT || !jobOut) return 0;
+  if (type < 0 || type >= JOB_TYPE_COUNT || !jobOut) {
+    PM_ASSERT(false && "job type outside 0-7, or no place for the job pointer");
+    return 0;
+  }
   ClLockScope hold(g_jobLock);
   Job* job = static_cast<Job*>(heapAlloc(HEAP_SYSTEM_SLOW, sizeof(Job)));
   if (!job) return 0;
@@ -298,7 +305,10 @@ int32_t jobCreate(int32_t type, void* context, Job** jobOut) {
 }
 
 int32_t jobSubmitTask(Job* job, void* data) {
-  if (!job) return 0;
+  if (!job) {
+    PM_ASSERT(false && "submitted a task to a null job");
+    return 0;
+  }
   ClLockScope hold(g_jobLock);
   JobTask task{data, g_types[job->type].execute, jobTaskDone, nullptr, job};
   if (!heapArrayPush(g_pending, task)) return 0;
@@ -351,8 +361,21 @@ bool jobIsDone(const Job* job) {
 }
 
 int32_t jobWait(Job* job) {
-  if (!job) return 0;
+  if (!job) {
+    PM_ASSERT(false && "waited for a null job");
+    return 0;
+  }
   ClLockScope hold(g_jobLock);
+  // A job that is not in the list was waited for (and freed) already: refused before any
+  // of its fields is read.
+  int32_t listed = -1;
+  for (int32_t i = 0; i < g_jobs.count && listed < 0; ++i) {
+    if (g_jobs.data[i] == job) listed = i;
+  }
+  if (listed < 0) {
+    PM_ASSERT(false && "waited for a job that was already waited for (or never created)");
+    return 0;
+  }
   platformIoAttachThread(); // so that no worker's alert is dropped before the first sleep
   const uint64_t previous = g_waiter.exchange(platformThreadCurrentId());
   for (;;) {
@@ -366,6 +389,7 @@ int32_t jobWait(Job* job) {
     platformSleepEx(PLATFORM_INFINITE, true);
   }
   g_waiter.store(previous);
+  // Pumping may have created or freed other jobs (a nested wait): find it again.
   for (int32_t i = 0; i < g_jobs.count; ++i) {
     if (g_jobs.data[i] == job) {
       heapArrayRemoveAt(g_jobs, i);

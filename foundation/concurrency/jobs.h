@@ -12,6 +12,8 @@
 //    the job is done; when no worker is alive it runs the job's pending tasks itself.
 //    It holds the job lock while it waits, so a task's execute must not call into the
 //    job system (it would wait for the lock while the lock waits for it).
+//  - Results: int32 1 done / 0 refused (each call lists its refusals); jobIsDone answers
+//    true/false.
 //
 // Lifecycle: jobSystemInit (job lock, job list, workersInit, function-job pool) ...
 // jobSystemShutdown (workersShutdown joins every worker, then the lists and the lock).
@@ -51,7 +53,7 @@ constexpr int32_t JOB_TYPE_FUNCTION = 3; // the generic function job; not replac
 
 // Installs the functions of job type 0-2 (the renderer's batch jobs) or 4-7. Any of the
 // three may be null (a null split submits nothing, a null finish does nothing).
-// Returns 1, or 0 for type 3 or a type outside 0-7.
+// Returns 1, or 0 for type 3 or a type outside 0-7 (a caller's mistake: asserts).
 int32_t jobRegisterType(int32_t type, const JobType& row);
 
 // [SECTION] Start-up
@@ -81,11 +83,11 @@ PlatformMutex* jobLock();
 // [SECTION] Jobs
 
 // Creates a job of `type` on `context`, runs the type's split (which submits the tasks)
-// and pumps. Returns 1 with *jobOut set; 0 for a type outside 0-7, a null jobOut, or when
-// the job could not be allocated (*jobOut untouched).
+// and pumps. Returns 1 with *jobOut set; 0 for a type outside 0-7 or a null jobOut (both
+// assert), or when the job could not be allocated (*jobOut untouched).
 int32_t jobCreate(int32_t type, void* context, Job** jobOut);
 // Queues one task of `job` with `data` for its type's execute. Returns 1; 0 for a null
-// job or when the pending list cannot grow (nothing is counted then).
+// job (asserts) or when the pending list cannot grow (nothing is counted then).
 int32_t jobSubmitTask(Job* job, void* data);
 // The name later callers use for jobSubmitTask.
 inline int32_t jobTaskListPush(Job* job, void* data) { return jobSubmitTask(job, data); }
@@ -95,5 +97,5 @@ void jobPump();
 // True for null or when every submitted task has completed.
 bool jobIsDone(const Job* job);
 // Pumps until the job is done, then frees it (the pointer is dead afterwards). Returns 1;
-// 0 for null.
+// 0 for null or a job already waited for (both assert; nothing is read from the pointer).
 int32_t jobWait(Job* job);

@@ -1,5 +1,7 @@
 #include "foundation/concurrency/lock_internal.h"
 
+#include "foundation/debug/assert.h"
+
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -50,10 +52,16 @@ int32_t lockCreate(PlatformMutex** lockPointer) {
 int32_t lockRelease(PlatformMutex** lockPointer) {
   if (!lockPointer || !*lockPointer) return 0;
   PooledLock* record = lockRecordOf(*lockPointer);
-  if (!record) return 0;
+  if (!record) {
+    PM_ASSERT(false && "released a lock that is not one of the lock pool's");
+    return 0;
+  }
   std::lock_guard<std::mutex> hold(g_lockPoolGuard);
   const int32_t position = record->poolIndex;
-  if (position < 0 || position >= g_lockPool.used || g_lockPool.pointers[position] != record) return 0;
+  if (position < 0 || position >= g_lockPool.used || g_lockPool.pointers[position] != record) {
+    PM_ASSERT(false && "released a lock that is not in use (released twice)");
+    return 0;
+  }
   platformMutexDestroy(&record->mutex);
   indexedPoolRelease(g_lockPool, record);
   *lockPointer = nullptr;

@@ -5,6 +5,7 @@
 //  - lockCreate does not allocate from the heaps, so the allocator lock can be made
 //    before any heap exists.
 //  - The pool's guard is held only while records are taken or returned.
+//  - Results: 1 done / 0 refused; lockPoolUsed is a count.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ int32_t lockPoolEnsureInit();
 int32_t lockCreate(PlatformMutex** lockPointer);
 
 // Destroys the lock *lockPointer, returns its record to the pool and sets *lockPointer
-// to null. Returns 1; 0 (nothing changed) for null or a pointer that is not a lock in use.
+// to null. Returns 1; 0 (nothing changed) for null or a pointer that is not a lock in use
+// (the latter is a caller's mistake and asserts).
 int32_t lockRelease(PlatformMutex** lockPointer);
 
 // Enter and leave; both are no-ops for a null lock.

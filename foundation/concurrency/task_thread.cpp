@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/concurrency/lock.h"
+#include "foundation/debug/assert.h"
 #include "foundation/memory/heap.h"
 #include "platform/fatal.h"
 #include "platform/thread.h"
@@ -80,7 +81,10 @@ int32_t threadListContains(const ThreadList* list, const ThreadHandle* handle) {
 }
 
 void threadListRemoveAt(ThreadList* list, int32_t i) {
-  if (!list || i < 0 || i >= list->count) return;
+  if (!list || i < 0 || i >= list->count) {
+    PM_ASSERT(false && "removed a thread-list element that does not exist");
+    return;
+  }
   if (i + 1 < list->count)
     std::memmove(&list->data[i], &list->data[i + 1], sizeof(ThreadHandle) * static_cast<size_t>(list->count - i - 1));
   --list->count;
@@ -118,9 +122,15 @@ ThreadList* threadRunningList() { return &g_running; }
 ThreadList* threadFinishedList() { return &g_finished; }
 
 int32_t threadStart(ThreadHandle* handle) {
-  if (!handle) return 0;
+  if (!handle) {
+    PM_ASSERT(false && "started a task thread without a handle");
+    return 0;
+  }
   handle->state = nullptr;
-  if (!handle->fn) return 0;
+  if (!handle->fn) {
+    PM_ASSERT(false && "started a task thread without a function");
+    return 0;
+  }
   ClLockScope hold(g_threadLock);
   void* stateBlock = heapAlloc(HEAP_SYSTEM_SLOW, sizeof(ThreadState));
   auto* record = static_cast<ThreadStartRecord*>(heapAlloc(HEAP_SYSTEM_SLOW, sizeof(ThreadStartRecord)));

@@ -8,6 +8,7 @@
 //
 // Handles are values: the caller keeps its own copy, which stays valid however the lists
 // change. Both lists are guarded by the thread lock.
+// Results: 1 done / 0 refused or not found (threadListContains: 1 yes / 0 no).
 //
 // [SECTION] Lists     ThreadList, threadListInit, threadListPush, threadListContains,
 //                     threadListRemoveAt, threadListFree
@@ -57,7 +58,7 @@ int32_t threadListInit(ThreadList* list);
 int32_t threadListPush(ThreadList* list, const ThreadHandle* handle);
 // 1 when an equal handle is in the list.
 int32_t threadListContains(const ThreadList* list, const ThreadHandle* handle);
-// Removes element i (later elements move down).
+// Removes element i (later elements move down); an i outside the list asserts.
 void threadListRemoveAt(ThreadList* list, int32_t i);
 void threadListFree(ThreadList* list);
 
@@ -69,8 +70,8 @@ int32_t threadsInit();
 
 // Starts handle->fn(state, handle->arg) on a thread of its own and appends the handle to
 // the running list. On success handle->state is set and the result is 1. When the
-// thread cannot be started (or fn is null) the result is 0, handle->state is null and
-// nothing is kept.
+// thread cannot be started the result is 0, handle->state is null and nothing is kept. A
+// null handle or fn is a caller's mistake: 0 and an assert.
 int32_t threadStart(ThreadHandle* handle);
 // Moves the handle from the running list to the finished list: the thread is left to
 // finish by itself and threadsReap frees it. Returns 1, or 0 when it was not running.

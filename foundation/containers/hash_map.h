@@ -9,6 +9,8 @@
 //  - Removal re-inserts the rest of the cluster below the removed entry, so every
 //    remaining entry stays reachable.
 //  - Storage comes from heap 4; values are owned by the caller. No locking.
+//  - Results: inits and inserts 1 stored / 0 refused; finds and removes give the value, or
+//    null when the key is absent.
 #pragma once
 
 #include <cstdint>

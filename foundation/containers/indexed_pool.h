@@ -5,12 +5,15 @@
 //  - Take hands out pointers[used]; release swaps the record with the last one in use.
 //    So the most recently released record is the next one handed out.
 //  - A record that is not in use (released twice, never taken, or from another pool) is
-//    refused by release, which then changes nothing.
+//    refused by release, which then changes nothing; it is a caller's mistake and asserts
+//    (PM_ASSERT) in Debug and sanitizer builds. Releasing null is refused quietly.
 //  - No locking: owners shared between threads lock around take and release.
+//  - Results: inits, releases and destroys 1 done / 0 refused; take gives a record or null.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/debug/assert.h"
 #include "foundation/memory/heap.h"
 
 // Static form: records and pointer array inline. T needs an int32_t `poolIndex`.
@@ -43,9 +46,16 @@ inline T* take(T** pointers, int32_t& used, int32_t capacity) {
 
 template <typename T>
 inline int32_t release(T* records, T** pointers, int32_t& used, int32_t capacity, T* record) {
-  if (!record || !records || record < records || record >= records + capacity) return 0;
+  if (!record) return 0;
+  if (!records || record < records || record >= records + capacity) {
+    PM_ASSERT(false && "released a record that belongs to no record of this pool");
+    return 0;
+  }
   const int32_t position = record->poolIndex;
-  if (position < 0 || position >= used || pointers[position] != record) return 0;
+  if (position < 0 || position >= used || pointers[position] != record) {
+    PM_ASSERT(false && "released a pool record that is not in use (released twice or never taken)");
+    return 0;
+  }
   --used;
   T* lastInUse = pointers[used];
   if (lastInUse != record) {
@@ -77,7 +87,8 @@ inline T* indexedPoolTake(IndexedPool<T, N>& pool) {
   return indexedpool_detail::take(pool.pointers, pool.used, pool.capacity);
 }
 
-// Returns 1, or 0 (nothing changed) for a record that is not in use in this pool.
+// Returns 1, or 0 (nothing changed) for null or a record that is not in use in this pool
+// (the latter asserts).
 template <typename T, int32_t N>
 inline int32_t indexedPoolRelease(IndexedPool<T, N>& pool, T* record) {
   return indexedpool_detail::release(pool.records, pool.pointers, pool.used, pool.capacity, record);

@@ -1,4 +1,5 @@
 // Small fixed-capacity arrays with inline storage (static records of the movie player).
+// Results: none (construction only).
 #pragma once
 
 #include <cstdint>

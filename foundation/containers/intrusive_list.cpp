@@ -1,5 +1,7 @@
 #include "foundation/containers/intrusive_list.h"
 
+#include "foundation/debug/assert.h"
+
 void intrusiveListInit(IntrusiveList* list) {
   list->count = 0;
   list->head = nullptr;
@@ -18,7 +20,10 @@ void intrusiveListAppend(IntrusiveList* list, ListLink* link) {
 }
 
 ListLink* intrusiveListRemove(IntrusiveList* list, ListLink* link) {
-  if (list->count == 0) return link;
+  if (list->count == 0) {
+    PM_ASSERT(false && "removed a link from an empty list");
+    return link;
+  }
   if (link->prev)
     link->prev->next = link->next;
   else

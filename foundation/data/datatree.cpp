@@ -1,13 +1,14 @@
 // Data tree nodes and the ".eds" reader.
 //
 // [SECTION] Nodes    node methods, dataTreeNodeCreate, dataTreeNodeDestroy
-// [SECTION] Reader   bounds-checked accessors, readList, dataTreeParse
+// [SECTION] Reader   readNode, readList, dataTreeParse (over ByteReader)
 
 #include "foundation/data/datatree.h"
 
 #include <cstring>
 #include <new>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 
@@ -140,51 +141,37 @@ float DataTreeNode::floatValue() const {
 namespace {
 
 struct EdsReader {
-  const uint8_t* bytes;
-  size_t size;
+  ByteReader image;
   // Nodes a tree of this file can hold: one per 4-byte item slot. Lists that share items
   // (or refer back to themselves) would build more, and fail once this runs out.
   uint64_t nodeBudget;
 };
 
-bool readU32(const EdsReader& r, uint64_t offset, uint32_t* out) {
-  if (offset > r.size || r.size - offset < 4) return false;
-  std::memcpy(out, r.bytes + offset, 4);
-  return true;
-}
-
-bool fits(const EdsReader& r, uint64_t offset, uint64_t length) {
-  return offset <= r.size && r.size - offset >= length;
-}
-
-// A NUL-terminated text that starts and ends inside the file.
-const char* readText(const EdsReader& r, uint32_t offset) {
-  if (offset >= r.size) return nullptr;
-  const void* end = std::memchr(r.bytes + offset, 0, r.size - offset);
-  return end ? reinterpret_cast<const char*>(r.bytes + offset) : nullptr;
-}
+// Every check a bad file can fail leaves through here.
+bool corrupt(const char* why) { return byteReaderCorrupt(why); }
 
 bool readList(EdsReader& r, uint32_t listOffset, DataTreeNode* parent, int32_t depth);
 
 bool readNode(EdsReader& r, uint32_t nodeOffset, DataTreeNode* parent, int32_t depth) {
-  if (!fits(r, nodeOffset, DATA_TREE_NODE_BYTES)) return false;
-  if (r.nodeBudget == 0) return false;
+  const ByteReader& b = r.image;
+  if (!byteReaderFits(b, nodeOffset, DATA_TREE_NODE_BYTES)) return corrupt("data tree: node record past the end");
+  if (r.nodeBudget == 0) return corrupt("data tree: more nodes than the file can hold (shared or looping lists)");
   --r.nodeBudget;
   uint32_t nameLo = 0, nameHi = 0, valueLo = 0, valueHi = 0, fileType = 0;
-  readU32(r, nodeOffset + 0, &nameLo);
-  readU32(r, nodeOffset + 4, &nameHi);
-  readU32(r, nodeOffset + 8, &valueLo);
-  readU32(r, nodeOffset + 12, &valueHi);
-  readU32(r, nodeOffset + 16, &fileType);
+  byteReaderU32(b, uint64_t{nodeOffset} + 0, &nameLo);
+  byteReaderU32(b, uint64_t{nodeOffset} + 4, &nameHi);
+  byteReaderU32(b, uint64_t{nodeOffset} + 8, &valueLo);
+  byteReaderU32(b, uint64_t{nodeOffset} + 12, &valueHi);
+  byteReaderU32(b, uint64_t{nodeOffset} + 16, &fileType);
 
   DataTreeNode* child = nullptr;
   if (nameLo | nameHi) {
     uint32_t textOffset = 0, storedHash = 0;
-    if (!fits(r, nameLo, DATA_TREE_NAME_BYTES)) return false;
-    readU32(r, nameLo, &textOffset);
-    readU32(r, uint64_t{nameLo} + 8, &storedHash);
-    const char* text = readText(r, textOffset);
-    if (!text) return false;
+    if (!byteReaderFits(b, nameLo, DATA_TREE_NAME_BYTES)) return corrupt("data tree: name record past the end");
+    byteReaderU32(b, nameLo, &textOffset);
+    byteReaderU32(b, uint64_t{nameLo} + 8, &storedHash);
+    const char* text = byteReaderText(b, textOffset);
+    if (!text) return corrupt("data tree: name text does not end inside the file");
     child = parent->addChild(text);
     if (!child) return false;
     // The compiler's hash stands even where it differs from the text's.
@@ -207,22 +194,27 @@ bool readNode(EdsReader& r, uint32_t nodeOffset, DataTreeNode* parent, int32_t d
     return true;
   case DATA_TREE_FILE_TEXT: {
     // A zero value is no offset: the node is an empty text.
-    const char* text = noValue ? "" : readText(r, valueLo);
-    return text && child->setText(text);
+    const char* text = noValue ? "" : byteReaderText(b, valueLo);
+    if (!text) return corrupt("data tree: text does not end inside the file");
+    return child->setText(text) != 0;
   }
   case DATA_TREE_FILE_TEXT_WITH_LENGTH: {
     if (noValue) return child->setTextWithLength("", 0) != 0;
     uint32_t textOffset = 0, length = 0;
-    if (!fits(r, valueLo, DATA_TREE_TEXT_LEN_BYTES)) return false;
-    readU32(r, valueLo, &textOffset);
-    readU32(r, uint64_t{valueLo} + 8, &length);
-    const char* text = readText(r, textOffset);
-    return text && child->setTextWithLength(text, length);
+    if (!byteReaderFits(b, valueLo, DATA_TREE_TEXT_LEN_BYTES)) return corrupt("data tree: text record past the end");
+    byteReaderU32(b, valueLo, &textOffset);
+    byteReaderU32(b, uint64_t{valueLo} + 8, &length);
+    const char* text = byteReaderText(b, textOffset);
+    if (!text) return corrupt("data tree: text does not end inside the file");
+    return child->setTextWithLength(text, length) != 0;
   }
   case DATA_TREE_FILE_LIST:
     child->type = DATA_TREE_GROUP;
     if (noValue) return true;
-    if (depth >= DATA_TREE_MAX_DEPTH) return false;
+    static_assert(DATA_TREE_MAX_DEPTH == 64, "the message names the limit");
+    if (depth >= DATA_TREE_MAX_DEPTH) {
+      return corrupt("data tree: lists nested deeper than 64 levels (the reader's limit)");
+    }
     return readList(r, valueLo, child, depth + 1);
   default:
     return true; // unknown type: a named node without a value
@@ -230,16 +222,19 @@ bool readNode(EdsReader& r, uint32_t nodeOffset, DataTreeNode* parent, int32_t d
 }
 
 bool readList(EdsReader& r, uint32_t listOffset, DataTreeNode* parent, int32_t depth) {
-  uint32_t itemsOffset = 0, rawCount = 0;
-  if (!fits(r, listOffset, DATA_TREE_LIST_BYTES)) return false;
-  readU32(r, listOffset, &itemsOffset);
-  readU32(r, uint64_t{listOffset} + 8, &rawCount);
-  const int32_t count = static_cast<int32_t>(rawCount);
-  if (count < 0) return false;
-  if (!fits(r, itemsOffset, uint64_t{4} * static_cast<uint64_t>(count))) return false;
+  const ByteReader& b = r.image;
+  uint32_t itemsOffset = 0;
+  int32_t count = 0;
+  if (!byteReaderFits(b, listOffset, DATA_TREE_LIST_BYTES)) return corrupt("data tree: list record past the end");
+  byteReaderU32(b, listOffset, &itemsOffset);
+  byteReaderI32(b, uint64_t{listOffset} + 8, &count);
+  if (count < 0) return corrupt("data tree: negative item count");
+  if (!byteReaderFits(b, itemsOffset, uint64_t{4} * static_cast<uint64_t>(count))) {
+    return corrupt("data tree: item table runs past the end");
+  }
   for (int32_t i = 0; i < count; ++i) {
     uint32_t nodeOffset = 0;
-    readU32(r, uint64_t{itemsOffset} + 4u * static_cast<uint64_t>(i), &nodeOffset);
+    byteReaderU32(b, uint64_t{itemsOffset} + 4u * static_cast<uint64_t>(i), &nodeOffset);
     if (!readNode(r, nodeOffset, parent, depth)) return false;
   }
   return true;
@@ -248,10 +243,13 @@ bool readList(EdsReader& r, uint32_t listOffset, DataTreeNode* parent, int32_t d
 } // namespace
 
 DataTreeNode* dataTreeParse(const uint8_t* bytes, size_t size) {
-  if (!bytes) return nullptr;
-  EdsReader r{bytes, size, size / 4};
+  if (!bytes && size) return nullptr; // no image: null with size 0 is an empty file
+  EdsReader r{ByteReader{bytes, size}, size / 4};
   uint32_t rootListOffset = 0;
-  if (!readU32(r, 0, &rootListOffset)) return nullptr;
+  if (!byteReaderU32(r.image, 0, &rootListOffset)) {
+    corrupt("data tree: shorter than its header");
+    return nullptr;
+  }
   DataTreeNode* root = dataTreeNodeCreate();
   if (!root) return nullptr;
   if (!readList(r, rootListOffset, root, 1)) {

@@ -11,6 +11,8 @@
 //    not cached (each load builds a new one); they are still freed by
 //    dataTreeCacheClear.
 //  - Main thread only.
+//  - Results: nodes, or null for a malformed file or no memory; node methods 1 done / 0 no
+//    memory; finds null when absent.
 //
 // [SECTION] Types     DATA_TREE_* node types and file types
 // [SECTION] Nodes     DataTreeNode, dataTreeNodeCreate, dataTreeNodeDestroy

@@ -2,8 +2,6 @@
 
 #include "foundation/data/datatree_writer.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/data/datatree.h"
@@ -31,7 +29,17 @@ struct Image {
   }
 };
 
-bool writeList(Image& img, const std::vector<EdsWriterNode>& nodes, uint32_t* listOut, std::string* error) {
+// The reader refuses lists nested deeper than DATA_TREE_MAX_DEPTH (the root list is depth
+// 1): such a tree is refused here, naming the limit.
+const std::string kTooDeep =
+    "groups nested deeper than the reader's limit of " + std::to_string(DATA_TREE_MAX_DEPTH) + " levels";
+
+bool writeList(Image& img, const std::vector<EdsWriterNode>& nodes, int32_t depth, uint32_t* listOut,
+               std::string* error) {
+  if (depth > DATA_TREE_MAX_DEPTH) {
+    *error = kTooDeep;
+    return false;
+  }
   const uint32_t list = img.reserve(DATA_TREE_LIST_BYTES, 4);
   const uint32_t items = img.reserve(4 * nodes.size(), 4);
   img.put(list, items);
@@ -84,7 +92,7 @@ bool writeList(Image& img, const std::vector<EdsWriterNode>& nodes, uint32_t* li
     }
     case EdsWriterNode::Kind::Group:
       type = DATA_TREE_FILE_LIST;
-      if (!writeList(img, n.children, &value, error)) return false;
+      if (!writeList(img, n.children, depth + 1, &value, error)) return false;
       break;
     }
     img.put(rec + 8, value);
@@ -158,15 +166,7 @@ bool quoted(Cursor& c, std::string* out, std::string* why) {
   return false;
 }
 
-bool number(const std::string& w, int64_t lo, int64_t hi, int64_t* out) {
-  if (w.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(w.c_str(), &end, 0);
-  if (errno || *end || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
+bool number(const std::string& w, int64_t lo, int64_t hi, int64_t* out) { return writerParseInt(w, lo, hi, out); }
 
 bool parseLine(const std::string& line, size_t indent, EdsWriterNode* node, std::string* why) {
   Cursor c{line, indent};
@@ -211,10 +211,8 @@ bool parseLine(const std::string& line, size_t indent, EdsWriterNode* node, std:
     node->value = static_cast<uint32_t>(v);
   } else if (kind == "float") {
     node->kind = EdsWriterNode::Kind::Float;
-    const std::string w = c.word();
-    char* end = nullptr;
-    const float f = std::strtof(w.c_str(), &end);
-    if (w.empty() || *end) {
+    float f = 0;
+    if (!writerParseFloat(c.word(), &f)) {
       *why = "bad float";
       return false;
     }
@@ -261,7 +259,7 @@ bool edsWriterBuild(const std::vector<EdsWriterNode>& roots, std::vector<uint8_t
   Image img;
   img.reserve(DATA_TREE_HEADER_BYTES, 4);
   uint32_t root = 0;
-  if (!writeList(img, roots, &root, error)) return false;
+  if (!writeList(img, roots, 1, &root, error)) return false;
   if (img.tooBig) {
     *error = "image over 4 GiB";
     return false;
@@ -305,6 +303,11 @@ bool edsWriterParseText(const std::string& source, std::vector<EdsWriterNode>* r
     std::string why;
     if (!parseLine(line, indent, &node, &why)) {
       *error = "line " + std::to_string(lineNo) + ": " + why;
+      return false;
+    }
+    // A group on a line in the list at depth stack.size() makes a list one deeper.
+    if (node.kind == EdsWriterNode::Kind::Group && static_cast<int32_t>(stack.size()) + 1 > DATA_TREE_MAX_DEPTH) {
+      *error = "line " + std::to_string(lineNo) + ": " + kTooDeep;
       return false;
     }
     stack.back().list->push_back(std::move(node));

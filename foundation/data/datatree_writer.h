@@ -10,12 +10,16 @@
 //   kind:   int <n> | float <f> | text "<t>" | textlen <n> "<t>" | group
 //           | raw <file type> <32-bit value>  (any type with an immediate value, e.g.
 //             raw 3 0 for a text node whose value is zero, raw 7 1 for an unknown type)
-//   Numbers are decimal or 0x hexadecimal, optionally negative. Children of a group are
-//   the lines after it indented deeper, all at one indentation (spaces only).
+//   Numbers are decimal or 0x hexadecimal, optionally negative ('-', never '+'), and
+//   nothing else: "010" is ten, "12abc" and "abc" are errors. Floats are decimal, finite.
+//   Children of a group are the lines after it indented deeper, all at one indentation
+//   (spaces only), at most DATA_TREE_MAX_DEPTH lists deep (the root list counting one).
+//   A UTF-8 byte-order mark at the start of the text is skipped.
 //
 // Layout written: header {rootListOffset, 0}; then per list {itemsOffset, 0, count},
 // its item table and its node records, then each node's name record, texts and nested
 // lists in order. Records are 4-byte aligned; unused words are 0.
+// Results: true when done; false with *error naming the line (text) or the reason.
 //
 // [SECTION] Model   EdsWriterNode, edsWriterBuild
 // [SECTION] Text    edsWriterCompileText
@@ -41,7 +45,7 @@ struct EdsWriterNode {
 };
 
 // The image of a file whose root list holds roots. false with *error set (a text with a
-// NUL inside, an image over 4 GiB).
+// NUL inside, groups nested past the reader's depth limit, an image over 4 GiB).
 bool edsWriterBuild(const std::vector<EdsWriterNode>& roots, std::vector<uint8_t>* out, std::string* error);
 
 // [SECTION] Text

@@ -1,5 +1,6 @@
 // The engine state block: a small record that start-up initialises and shut-down frees.
 // Its ready flag gates the render thread's frame work, so it is atomic.
+// Results: engineStateInit 1 / 0; engineStateReady 1 while the block is up.
 #pragma once
 
 #include <atomic>

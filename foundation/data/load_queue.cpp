@@ -131,13 +131,13 @@ void stepRead(LoadRequest* r) {
     return;
   }
   r->state = LOAD_STATE_READING;
-  if (e->state == 0) {
+  if (e->state == ARCHIVE_ENTRY_PRELOADED) {
     r->data = e->data;
     raise(LOAD_SIGNAL_READ_DONE, 0);
     return;
   }
   const bool coded = e->info && (e->info->compressed || e->info->encrypted);
-  const bool inMemory = e->state == 1 && e->archive && e->archive->data;
+  const bool inMemory = e->state == ARCHIVE_ENTRY_READ && e->archive && e->archive->data;
   if (coded || inMemory || e->corrupt) {
     // The archive's read decodes (and checks) what it reads; this costs one waited read
     // from the data file for a coded entry, none for data in memory.
@@ -154,7 +154,7 @@ void stepRead(LoadRequest* r) {
   }
   // Plain bytes from a file: an asynchronous chained read straight into the entry.
   uint64_t position = 0;
-  if (e->state == 1) position = uint64_t{e->archive->baseOffset} + e->info->dataOffset;
+  if (e->state == ARCHIVE_ENTRY_READ) position = uint64_t{e->archive->baseOffset} + e->info->dataOffset;
   if (position + r->size > 0xFFFFFFFFull || !e->file) {
     r->failStage = LOAD_FAIL_READ;
     r->error = FILE_ERR_READ;
@@ -349,7 +349,7 @@ int32_t archiveOpenEntryAsync(const char* path, int32_t* found, uint32_t* size, 
   g_queue.currentEntry = e;
   *found = 1;
   *size = contentSize;
-  *isArchive = e->state != 2;
+  *isArchive = e->state != ARCHIVE_ENTRY_LOOSE_FILE;
   // The open is synchronous here (the data file, if any, is open now): the request sees
   // it on its next step.
   raise(LOAD_SIGNAL_OPENED, 0);

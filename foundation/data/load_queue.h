@@ -15,6 +15,9 @@
 //  - loadRequestWaitAndFree never frees memory a read is still writing: after its
 //    bounded wait it cancels the request and waits for the read's completion.
 //  - Main thread only; callbacks run on it.
+//  - Results: requests or null; loadRequestWaitAndFree 1 / 0; a failed request reports its
+//    stage (LOAD_FAIL_*) and the file layer's code (FILE_ERR_*) through its fail callback;
+//    archiveOpenEntryAsync returns a file-layer code.
 //
 // [SECTION] Records   LoadRequest, LoadSignal
 // [SECTION] Queue     loadQueueAdd, loadQueuePickCurrent, loadQueueStep, loadQueueSweep,

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "foundation/containers/byte_reader.h"
 #include "foundation/containers/indexed_pool.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
@@ -20,18 +21,10 @@ IndexedPool<StringTable, LOC_TABLE_COUNT> g_tables = [] {
 }();
 int32_t g_loaded = 0;
 
-bool readU32(const uint8_t* image, uint32_t size, uint64_t offset, uint32_t* out) {
-  if (offset > size || size - offset < 4) return false;
-  std::memcpy(out, image + offset, 4);
-  return true;
-}
-
-// Units of the text at offset before its 0 unit; -1 when it does not end inside the image.
-int64_t textUnits(const uint8_t* image, uint32_t size, uint32_t offset) {
-  for (uint64_t at = offset; at + 2 <= size; at += 2) {
-    if (image[at] == 0 && image[at + 1] == 0) return static_cast<int64_t>((at - offset) / 2);
-  }
-  return -1;
+// Every check a bad table can fail leaves through here.
+int32_t corrupt(const char* why) {
+  byteReaderCorrupt(why);
+  return 0;
 }
 
 const StringTable* findTable(int32_t hash) {
@@ -86,24 +79,31 @@ int32_t locTableCount() { return g_tables.used; }
 
 int32_t locRegisterTable(const char* name, const void* imageIn, uint32_t size, ArchiveOpenEntry* entry) {
   const int32_t hash = nameHash(name);
-  if (findTable(hash) || g_tables.used >= LOC_TABLE_COUNT || !imageIn) return 0;
+  // Null with size 0 is an empty image (refused below as too short).
+  if (findTable(hash) || g_tables.used >= LOC_TABLE_COUNT || (!imageIn && size)) return 0;
   const uint8_t* image = static_cast<const uint8_t*>(imageIn);
-  uint32_t tableOffset = 0, rawCount = 0;
-  if (size < LOC_HEADER_BYTES || !readU32(image, size, 0, &tableOffset) || !readU32(image, size, 8, &rawCount)) return 0;
-  const int32_t count = static_cast<int32_t>(rawCount);
+  const ByteReader r{image, size};
+  uint32_t tableOffset = 0;
+  int32_t count = 0;
+  if (!byteReaderFits(r, 0, LOC_HEADER_BYTES)) return corrupt("string table: shorter than its header");
+  byteReaderU32(r, 0, &tableOffset);
+  byteReaderI32(r, 8, &count);
   // The count is trusted only as far as the image can hold its table.
-  if (count < 0 || uint64_t{tableOffset} + uint64_t{4} * static_cast<uint64_t>(count) > size) return 0;
+  if (count < 0) return corrupt("string table: negative entry count");
+  if (!byteReaderFits(r, tableOffset, uint64_t{4} * static_cast<uint64_t>(count))) {
+    return corrupt("string table: entry table runs past the end");
+  }
 
   // First pass: check every entry and size the copy block.
   uint64_t copyUnits = 0;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t at = 0, textOffset = 0;
-    readU32(image, size, uint64_t{tableOffset} + 4u * static_cast<uint64_t>(i), &at);
-    if (uint64_t{at} + LOC_ENTRY_BYTES > size) return 0;
-    readU32(image, size, at, &textOffset);
+    byteReaderU32(r, uint64_t{tableOffset} + 4u * static_cast<uint64_t>(i), &at);
+    if (!byteReaderFits(r, at, LOC_ENTRY_BYTES)) return corrupt("string table: entry past the end");
+    byteReaderU32(r, at, &textOffset);
     if (textOffset == 0) continue; // no text
-    const int64_t units = textUnits(image, size, textOffset);
-    if (units < 0) return 0;
+    const int64_t units = byteReaderText16Units(r, textOffset);
+    if (units < 0) return corrupt("string table: text does not end inside the image");
     if ((reinterpret_cast<uintptr_t>(image) + textOffset) % alignof(char16_t)) copyUnits += static_cast<uint64_t>(units) + 1;
   }
 
@@ -122,16 +122,15 @@ int32_t locRegisterTable(const char* name, const void* imageIn, uint32_t size, A
   }
   char16_t* nextCopy = copies;
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t at = 0, textOffset = 0, keyHash = 0;
-    readU32(image, size, uint64_t{tableOffset} + 4u * static_cast<uint64_t>(i), &at);
-    readU32(image, size, at, &textOffset);
-    readU32(image, size, uint64_t{at} + 8, &keyHash);
-    entries[i].keyHash = static_cast<int32_t>(keyHash);
+    uint32_t at = 0, textOffset = 0;
+    byteReaderU32(r, uint64_t{tableOffset} + 4u * static_cast<uint64_t>(i), &at);
+    byteReaderU32(r, at, &textOffset);
+    byteReaderI32(r, uint64_t{at} + 8, &entries[i].keyHash);
     entries[i].text = nullptr;
     if (textOffset == 0) continue;
     const uint8_t* p = image + textOffset;
     if (reinterpret_cast<uintptr_t>(p) % alignof(char16_t)) {
-      const size_t units = static_cast<size_t>(textUnits(image, size, textOffset)) + 1;
+      const size_t units = static_cast<size_t>(byteReaderText16Units(r, textOffset)) + 1;
       std::memcpy(nextCopy, p, units * sizeof(char16_t));
       entries[i].text = nextCopy;
       nextCopy += units;

@@ -8,6 +8,8 @@
 //    copied so that every text handed out is a properly aligned char16_t array.
 //  - Tables stay loaded until locTablesInit runs again (start-up, tests).
 //  - Loading on the main thread; lookups read immutable tables without a lock.
+//  - Results: loads, registrations and formats 1 done / 0 refused; lookups give the text or
+//    null.
 //
 // [SECTION] Tables    locTablesInit, locLoadTable, locRegisterTable, locTablesLoaded
 // [SECTION] Lookup    locGetTextByHash, locGetText, locHasText

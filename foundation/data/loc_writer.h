@@ -2,7 +2,7 @@
 // "KEY=text" lines. Shared by pkgtool and the tests; not used by the running engine.
 //
 // Text syntax: one KEY=text per line; '#' starts a comment line; blank lines are
-// skipped. The key ends at the first '=' (spaces around it are trimmed); the text is
+// skipped; a UTF-8 byte-order mark at the start of the text is skipped. The key ends at the first '=' (spaces around it are trimmed); the text is
 // the rest of the line after one optional space, UTF-8, with escapes \n \t \r, a doubled
 // backslash and \uXXXX (one UTF-16 unit). A key given twice, an empty key or invalid UTF-8 is an error.
 //
@@ -10,6 +10,7 @@
 // ordered by key hash as signed integers; the entries {textOffset, 0, keyHash}; then
 // the texts, each terminated by a 0 unit and 2-byte aligned (or, for tests, placed at
 // odd offsets).
+// Results: true when done; false with *error naming the line (text) or the reason.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 //    draws every counter, then releases each counter of kind 0 and each kind-1 counter
 //    that got no sample during the frame. So a counter lives while it is fed every frame.
 //  - The overlay is off unless a diagnostic turns it on. Main thread only.
+//  - Results: debugCountersInit 1; debugCounterAdd a counter or null when the pool is full.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The one UI text call the foundation needs, as a hook: the UI system installs its text
 // drawer; until then nothing is drawn.
+// Results: none (the drawer draws or drops the text).
 #pragma once
 
 #include <cstdint>

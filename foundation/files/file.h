@@ -1,6 +1,10 @@
 // Loose files: asynchronous reads whose completions run on the issuing thread, whole-file
-// writes, existence tests and directory creation. Every result is a code of one table
-// shared with the package archive.
+// writes, existence tests and directory creation.
+//
+// Results: every call that can fail in more than one way returns a code of one table
+// shared with the package archive (FILE_OK 0 on success, FILE_ERR_* below; the values are
+// fixed by the callers that test them). fileExists and the lock calls answer 1 yes / 0 no;
+// fileReportLastError returns the system's error number.
 //
 // Reads are issued on one thread and complete there, inside its alertable sleeps
 // (platformSleepEx(ms, true): the frame loop's, fileReadWait's and jobWait's). A record
@@ -74,48 +78,52 @@ int32_t filePoolInit();
 // Open records (for diagnosis and tests).
 int32_t fileRecordsUsed();
 
-// Opens path (engine form: backslashes allowed, exact case) for reading. On 0 writes the
-// size and the record; otherwise writes nothing.
-// 2: null, empty or 768+ character path; 3: both records in use; 1: the file cannot be
-// opened, is a folder, or is 4 GiB or larger (positions are 32-bit); 13: it is empty.
+// Opens path (engine form: backslashes allowed, exact case) for reading. On FILE_OK writes
+// the size and the record; otherwise writes nothing. FILE_ERR_ARGUMENT: null, empty or
+// 768+ character path; FILE_ERR_NO_ENTRY_RECORD: both records in use; FILE_ERR_OPEN: the
+// file cannot be opened, is a folder, or is 4 GiB or larger (positions are 32-bit);
+// FILE_ERR_EMPTY: it is empty.
 int32_t fileOpen(const char* path, uint32_t* sizeOut, FileRecord** recordOut);
 // Waits for a read in flight (it must have been issued by this thread), closes the file
-// and returns the record to the pool. 0; 11 when the close failed (after the error box);
-// 2 for null or a record that is not open.
+// and returns the record to the pool. FILE_OK; FILE_ERR_CLOSE when the close failed (after
+// the error box); FILE_ERR_ARGUMENT for null or a record that is not open.
 int32_t fileClose(FileRecord* record);
-// Returns a record to the pool (closing its file if still open); null is ignored.
+// Returns a record to the pool (closing its file if still open); null is ignored, a record
+// that is not in use asserts.
 void fileRecordRelease(FileRecord* record);
 
 // [SECTION] Reads
 
-// One read of at most 1 MiB at offset into buffer. 0 when issued (its completion runs in
-// a later alertable sleep of this thread and calls the record's callbacks, if any); 2 for
-// a null record or buffer, a closed record or size over 1 MiB (nothing issued); 9 when the
-// read was refused (a read already in flight, offset at or past the end, or the system
-// refused it; after the error box).
+// One read of at most 1 MiB at offset into buffer. FILE_OK when issued (its completion
+// runs in a later alertable sleep of this thread and calls the record's callbacks, if
+// any); FILE_ERR_ARGUMENT for a null record or buffer, a closed record or size over 1 MiB
+// (nothing issued); FILE_ERR_READ when the read was refused (a read already in flight,
+// offset at or past the end, or the system refused it; after the error box).
 int32_t fileReadAsync(FileRecord* record, uint32_t offset, uint32_t size, void* buffer);
 // A read of any size as a chain of 1 MiB pieces and a tail, back to back in file and
-// buffer. 0 when the first piece was issued; 2 / 9 as for fileReadAsync. The callbacks
-// report the end (exactly one of them runs; either may be null).
+// buffer. FILE_OK when the first piece was issued; FILE_ERR_ARGUMENT / FILE_ERR_READ as
+// for fileReadAsync. The callbacks report the end (exactly one of them runs; either may
+// be null).
 int32_t fileReadAsyncChunked(FileRecord* record, uint32_t offset, uint32_t size, void* buffer,
                              FileDoneFn doneCallback, void* doneUser, FileErrorFn errorCallback,
                              void* errorUser);
-// Reads size bytes in pieces of 1 MiB, waiting alertably for each. 0 when every byte
-// arrived; 9 when a piece was refused, failed or came back short; 2 as for fileReadAsync.
+// Reads size bytes in pieces of 1 MiB, waiting alertably for each. FILE_OK when every byte
+// arrived; FILE_ERR_READ when a piece was refused, failed or came back short;
+// FILE_ERR_ARGUMENT as for fileReadAsync.
 int32_t fileReadWait(FileRecord* record, uint32_t offset, uint32_t size, void* buffer);
 
 // [SECTION] Others
 
 // Replaces path with size bytes of buffer atomically (temporary beside it, every byte
 // counted, flushed, renamed over it): a failure or crash leaves the old file whole.
-// 0; 10 on any failure (bad path, missing folder, short write...).
+// FILE_OK; FILE_ERR_WRITE on any failure (bad path, missing folder, short write...).
 int32_t fileWriteWhole(const char* path, const void* buffer, uint32_t size);
 // 1 when path opens for binary reading (under the file lock), else 0.
 int32_t fileExists(const char* path);
-// Creates the folder chain widePath (UTF-16). 0 at once when it already is a folder;
-// otherwise tries up to 11 times with alertable sleeps of 500 ms then 250 ms; 14 when it
-// still is not a folder (or the path is 768 units or longer), after the error box whose
-// caption is the narrowed path.
+// Creates the folder chain widePath (UTF-16). FILE_OK at once when it already is a folder;
+// otherwise tries up to 11 times with alertable sleeps of 500 ms then 250 ms; FILE_ERR_MKDIR
+// when it still is not a folder (or the path is 768 units or longer), after the error box
+// whose caption is the narrowed path.
 int32_t fileCreateDirectory(const char16_t* widePath);
 // Shows "File operation failed with error %d: %s" for the calling thread's last system
 // error with `caption` and returns the code; 0 (nothing shown) when there is none.

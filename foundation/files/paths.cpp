@@ -160,6 +160,22 @@ void pathStripBase(char* text) {
   std::memmove(text, text + n, std::strlen(text + n) + 1);
 }
 
+int32_t pathStaysInBase(const char* name, size_t length) {
+  if (!name || length == 0) return 0;
+  if (std::memchr(name, 0, length)) return 0;
+  if (name[0] == '/' || name[0] == '\\') return 0;
+  const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
+  if (length >= 2 && letter && name[1] == ':') return 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= length; ++i) {
+    if (i == length || name[i] == '/' || name[i] == '\\') {
+      if (i - start == 2 && name[start] == '.' && name[start + 1] == '.') return 0;
+      start = i + 1;
+    }
+  }
+  return 1;
+}
+
 // [SECTION] Special
 
 void specialFolderGet(const SpecialFolderRequest* request, char16_t* path) {

@@ -5,11 +5,13 @@
 //  - Language folder: ".\Lang\" until pathsSetLanguageFolder makes it
 //    base + "Lang\" + code + "\" from the language hook's index.
 //  - Texts are engine buffers of 768 units (767 and the terminator).
+//  - Results: the folder getters return the engine's own buffers; the text converters return
+//    the length written (0 for empty or invalid); tests answer 1 yes / 0 no.
 //
 // [SECTION] Folders      pathsInit, pathsBaseFolder, pathsSaveFolder, pathsSetSaveFolder,
 //                        pathsLanguageFolder, pathsSetLanguageFolder, pathsSetLanguageHook
 // [SECTION] Languages    PATHS_LANGUAGE_COUNT, pathsLanguageCode
-// [SECTION] Rules        pathNormalise, pathNormaliseW, pathStripBase
+// [SECTION] Rules        pathNormalise, pathNormaliseW, pathStripBase, pathStaysInBase
 // [SECTION] Special      SpecialFolderRequest, specialFolderGet, urlPercentDecode,
 //                        textUtf8ToWide, textWideToUtf8
 #pragma once
@@ -53,6 +55,12 @@ void pathNormaliseW(char16_t* text);
 // In place: when text begins with the (normalised) base folder, removes it; any other
 // text is left as it is. ".\Scripts\a.eds" becomes "Scripts\a.eds".
 void pathStripBase(char* text);
+// 1 when the name's `length` characters can only name something below the base folder: no
+// NUL before the end, not rooted ('/' or '\' first), not drive-qualified (a letter and
+// ':'), and no ".." component between separators of either kind. 0 otherwise. Names read
+// from files (layouts, atlases, fonts, trees) pass this test before a loose file of that
+// name is opened; "." components and the base-folder prefix ".\" are fine.
+int32_t pathStaysInBase(const char* name, size_t length);
 
 // [SECTION] Special
 

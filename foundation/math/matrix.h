@@ -4,6 +4,7 @@
 //  - A 3x3 rotation is three rows of four floats whose fourth element is 0.
 //  - Neither inverse tests for a singular matrix: a zero determinant gives infinities or
 //    NaNs.
+//  - Results: written through `out`; no failure results (see the inverses above).
 #pragma once
 
 struct Vec3 {

@@ -3,9 +3,11 @@
 //    size-class bins, a top chunk, coalescing on free, and an owner word after every chunk
 //    in use so that a free finds the allocator that made the block.
 //  - ClOneWayMemoryAllocator is a bump allocator for per-frame scratch memory.
-//  - ClSystemMemoryAllocator forwards to malloc (sanitizer builds), with a byte budget.
+//  - ClSystemMemoryAllocator forwards to malloc (sanitizer builds), with a byte budget;
+//    like the generic allocator, a free through one instance reaches the block's owner.
 //  - None of them locks: the heap registry's allocator lock serialises every call, and
 //    none of them ever asks the operating system for memory.
+//  - Results: blocks or null; init 1 / 0; hasLiveAllocations 1 / 0; sizes in bytes.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +32,8 @@ public:
   // Alignment 16 or less is a plain allocate. A larger alignment that is not a power of
   // two is raised to the next power of two (48 gives 64).
   virtual void* allocateAligned(size_t size, size_t alignment) = 0;
-  // Gives a block back. Null, foreign, interior and already freed pointers are ignored.
+  // Gives a block back. Null is ignored; foreign, interior and already freed pointers are
+  // refused (nothing changes) and assert, being a caller's mistake.
   virtual void free(void* pointer) = 0;
   virtual int32_t hasLiveAllocations() = 0;
   // Takes the block [base, base + size) to manage. Returns 1, or 0 when the block is
@@ -105,6 +108,9 @@ public:
   ~ClSystemMemoryAllocator() override;
 
 private:
+  // Frees pointer when it is a live block of this allocator; false otherwise.
+  bool releaseOwned(void* pointer);
+
   size_t m_capacity = 0;
   size_t m_used = 0;
   std::unordered_map<void*, size_t> m_live; // block -> bytes charged

@@ -9,19 +9,73 @@
 // Allocation order: the bins (exact bins below 1024 bytes, then power-of-two bins cut in
 // 16), then the top chunk; when neither can serve, null. Every chunk handed out has its
 // bit set in the chunk-start bitmap and its owner word written after it.
+//
+// Under the address sanitizer the block is poisoned except for the state chunk and the
+// bytes each caller asked for: the boundary tags (head, footer and owner words), the free
+// lists' links, free chunks and the top chunk. So a use after free, an overrun into the
+// next chunk's tags or a read of the slack after a block is reported where it happens.
+// The allocator reaches its own tags only through the accessors below, which open the
+// word for the one access.
 
 #include "foundation/memory/generic_allocator_internal.h"
+
+#include "foundation/debug/assert.h"
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PM_GENERIC_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PM_GENERIC_POISONS 1
+#endif
+#endif
+#if defined(PM_GENERIC_POISONS)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// [SECTION] Poisoning
+
+#if defined(PM_GENERIC_POISONS)
+inline void poison(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+inline void unpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+inline void poison(const void*, size_t) {}
+inline void unpoison(const void*, size_t) {}
+#endif
+
+// One tag word, opened for one read or write and closed again.
+template <typename T>
+inline T tagRead(const T* word) {
+  unpoison(word, sizeof(T));
+  const T value = *word;
+  poison(word, sizeof(T));
+  return value;
+}
+template <typename T>
+inline void tagWrite(T* word, T value) {
+  unpoison(word, sizeof(T));
+  *word = value;
+  poison(word, sizeof(T));
+}
 
 // [SECTION] Chunk helpers
 
-inline size_t chunkSize(const HeapChunk* c) { return c->head & ~CHUNK_FLAGS; }
+inline size_t headOf(const HeapChunk* c) { return tagRead(&c->head); }
+inline void setHead(HeapChunk* c, size_t v) { tagWrite(&c->head, v); }
+inline size_t footerOf(const HeapChunk* c) { return tagRead(&c->prevFooter); }
+inline void setFooter(HeapChunk* c, size_t v) { tagWrite(&c->prevFooter, v); }
+inline HeapChunk* nextFreeOf(const HeapChunk* c) { return tagRead(&c->nextFree); }
+inline void setNextFree(HeapChunk* c, HeapChunk* v) { tagWrite(&c->nextFree, v); }
+inline HeapChunk* prevFreeOf(const HeapChunk* c) { return tagRead(&c->prevFree); }
+inline void setPrevFree(HeapChunk* c, HeapChunk* v) { tagWrite(&c->prevFree, v); }
+
+inline size_t chunkSize(const HeapChunk* c) { return headOf(c) & ~CHUNK_FLAGS; }
 inline HeapChunk* chunkAt(void* address) { return static_cast<HeapChunk*>(address); }
 inline HeapChunk* chunkPlus(HeapChunk* c, size_t bytes) { return chunkAt(reinterpret_cast<char*>(c) + bytes); }
 inline HeapChunk* chunkMinus(HeapChunk* c, size_t bytes) { return chunkAt(reinterpret_cast<char*>(c) - bytes); }
@@ -84,32 +138,34 @@ bool ownsInUse(const GenericHeapState* s, const void* mem) {
   if ((static_cast<size_t>(p - chunkBegin) & (CHUNK_ALIGN - 1)) != 0) return false;
   const HeapChunk* c = memToChunk(mem);
   if (!isStart(s, c)) return false;
-  if (!(c->head & CHUNK_IN_USE)) return false;
+  if (!(headOf(c) & CHUNK_IN_USE)) return false;
   const size_t size = chunkSize(c);
   if (size < CHUNK_MIN || size > static_cast<size_t>(reinterpret_cast<const char*>(s->top) - reinterpret_cast<const char*>(c)))
     return false;
   const HeapChunk* next = reinterpret_cast<const HeapChunk*>(reinterpret_cast<const char*>(c) + size);
-  return next->prevFooter == ownerWord(s);
+  return footerOf(next) == ownerWord(s);
 }
 
 // [SECTION] Bins
 
 void binInsert(GenericHeapState* s, HeapChunk* c, size_t size) {
   const int32_t i = genericBinIndex(size);
-  c->prevFree = nullptr;
-  c->nextFree = s->bins[i];
-  if (c->nextFree) c->nextFree->prevFree = c;
+  setPrevFree(c, nullptr);
+  setNextFree(c, s->bins[i]);
+  if (s->bins[i]) setPrevFree(s->bins[i], c);
   s->bins[i] = c;
   s->binMap[i >> 6] |= uint64_t(1) << (i & 63);
 }
 
 void binUnlink(GenericHeapState* s, HeapChunk* c) {
   const int32_t i = genericBinIndex(chunkSize(c));
-  if (c->prevFree)
-    c->prevFree->nextFree = c->nextFree;
+  HeapChunk* const prev = prevFreeOf(c);
+  HeapChunk* const next = nextFreeOf(c);
+  if (prev)
+    setNextFree(prev, next);
   else
-    s->bins[i] = c->nextFree;
-  if (c->nextFree) c->nextFree->prevFree = c->prevFree;
+    s->bins[i] = next;
+  if (next) setPrevFree(next, prev);
   if (!s->bins[i]) s->binMap[i >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 
@@ -130,7 +186,7 @@ HeapChunk* binTake(GenericHeapState* s, size_t nb) {
   const int32_t own = genericBinIndex(nb);
   if (own >= BIN_SMALL_COUNT) {
     // Sizes in the request's own bin vary: take the first that fits.
-    for (HeapChunk* c = s->bins[own]; c; c = c->nextFree) {
+    for (HeapChunk* c = s->bins[own]; c; c = nextFreeOf(c)) {
       if (chunkSize(c) >= nb) {
         binUnlink(s, c);
         return c;
@@ -156,39 +212,41 @@ void* chunkAllocate(GenericHeapState* s, size_t request) {
     const size_t size = chunkSize(c);
     const size_t rest = size - nb;
     if (rest >= CHUNK_MIN) {
-      c->head = nb | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+      setHead(c, nb | CHUNK_PREV_IN_USE | CHUNK_IN_USE);
       HeapChunk* r = chunkPlus(c, nb);
-      r->head = rest | CHUNK_PREV_IN_USE;
-      chunkPlus(r, rest)->prevFooter = rest;
+      setHead(r, rest | CHUNK_PREV_IN_USE);
+      setFooter(chunkPlus(r, rest), rest);
       binInsert(s, r, rest);
-      r->prevFooter = ownerWord(s);
+      setFooter(r, ownerWord(s));
     } else {
-      c->head = size | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+      setHead(c, size | CHUNK_PREV_IN_USE | CHUNK_IN_USE);
       HeapChunk* next = chunkPlus(c, size);
-      next->head |= CHUNK_PREV_IN_USE;
-      next->prevFooter = ownerWord(s);
+      setHead(next, headOf(next) | CHUNK_PREV_IN_USE);
+      setFooter(next, ownerWord(s));
     }
   } else {
     if (s->topSize < nb + CHUNK_MIN) return nullptr;
     c = s->top;
-    c->head = nb | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
+    setHead(c, nb | CHUNK_PREV_IN_USE | CHUNK_IN_USE);
     s->top = chunkPlus(c, nb);
     s->topSize -= nb;
-    s->top->head = s->topSize | CHUNK_PREV_IN_USE;
-    s->top->prevFooter = ownerWord(s);
+    setHead(s->top, s->topSize | CHUNK_PREV_IN_USE);
+    setFooter(s->top, ownerWord(s));
   }
   markStart(s, c);
   ++s->inUseChunks;
   return chunkToMem(c);
 }
 
-// Frees a chunk already known to be in use in s.
+// Frees a chunk already known to be in use in s. Its payload is poisoned first; every
+// other byte it may merge with (tags, free chunks, the top) is poisoned already.
 void chunkRelease(GenericHeapState* s, HeapChunk* c) {
   clearStart(s, c);
   --s->inUseChunks;
   size_t size = chunkSize(c);
-  if (!(c->head & CHUNK_PREV_IN_USE)) {
-    const size_t prevSize = c->prevFooter;
+  poison(chunkToMem(c), size - 16);
+  if (!(headOf(c) & CHUNK_PREV_IN_USE)) {
+    const size_t prevSize = footerOf(c);
     HeapChunk* prev = chunkMinus(c, prevSize);
     binUnlink(s, prev);
     c = prev;
@@ -198,18 +256,18 @@ void chunkRelease(GenericHeapState* s, HeapChunk* c) {
   if (next == s->top) {
     s->top = c;
     s->topSize += size;
-    c->head = s->topSize | CHUNK_PREV_IN_USE;
+    setHead(c, s->topSize | CHUNK_PREV_IN_USE);
     return;
   }
-  if (!(next->head & CHUNK_IN_USE)) {
+  if (!(headOf(next) & CHUNK_IN_USE)) {
     const size_t nextSize = chunkSize(next);
     binUnlink(s, next);
     size += nextSize;
   }
-  c->head = size | CHUNK_PREV_IN_USE;
+  setHead(c, size | CHUNK_PREV_IN_USE);
   HeapChunk* after = chunkPlus(c, size);
-  after->prevFooter = size;
-  after->head &= ~CHUNK_PREV_IN_USE;
+  setFooter(after, size);
+  setHead(after, headOf(after) & ~CHUNK_PREV_IN_USE);
   binInsert(s, c, size);
 }
 
@@ -237,9 +295,9 @@ void* chunkAllocateAligned(GenericHeapState* s, size_t request, size_t alignment
   // The leading piece becomes a chunk in use of its own and is freed (coalescing with
   // whatever free chunk lies before it); the aligned chunk keeps the whole rest.
   HeapChunk* a = memToChunk(aligned);
-  a->head = (size - lead) | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
-  a->prevFooter = ownerWord(s);
-  c->head = lead | (c->head & CHUNK_PREV_IN_USE) | CHUNK_IN_USE;
+  setHead(a, (size - lead) | CHUNK_PREV_IN_USE | CHUNK_IN_USE);
+  setFooter(a, ownerWord(s));
+  setHead(c, lead | (headOf(c) & CHUNK_PREV_IN_USE) | CHUNK_IN_USE);
   markStart(s, a);
   ++s->inUseChunks;
   chunkRelease(s, c);
@@ -262,7 +320,7 @@ Walk walkChunks(const GenericHeapState* s) {
     const auto* c = reinterpret_cast<const HeapChunk*>(p);
     const size_t size = chunkSize(c);
     if (size == 0) break; // damaged header: stop rather than loop
-    if (c->head & CHUNK_IN_USE) {
+    if (headOf(c) & CHUNK_IN_USE) {
       w.usedBytes += size;
       ++w.usedChunks;
     } else {
@@ -298,17 +356,24 @@ GenericHeapState* genericOwnerOf(const void* pointer) {
 
 // [SECTION] ClGenericMemoryAllocator
 
+namespace {
+
+// The block goes back to its owner as plain memory (the sanitizer's view included).
+void forgetState(GenericHeapState* s) {
+  s->magic = 0;
+  unregisterState(s);
+  unpoison(s->blockStart, static_cast<size_t>(s->blockEnd - s->blockStart));
+}
+
+} // namespace
+
 ClGenericMemoryAllocator::~ClGenericMemoryAllocator() {
-  if (state) {
-    state->magic = 0;
-    unregisterState(state);
-  }
+  if (state) forgetState(state);
 }
 
 int32_t ClGenericMemoryAllocator::init(void* block, size_t size) {
   if (state) {
-    state->magic = 0;
-    unregisterState(state);
+    forgetState(state);
     state = nullptr;
   }
   base = block;
@@ -322,6 +387,9 @@ int32_t ClGenericMemoryAllocator::init(void* block, size_t size) {
   // (plus the padding the caller's alignment costs).
   if (size < static_cast<size_t>(aligned - start) + stateChunkSize + CHUNK_MIN * 2 + END_RESERVE) return 0;
 
+  // Everything after the state is the chunks' and starts poisoned; the tags written
+  // below open their words one at a time.
+  unpoison(start, size);
   auto* stateChunk = chunkAt(aligned);
   stateChunk->prevFooter = 0;
   stateChunk->head = stateChunkSize | CHUNK_PREV_IN_USE | CHUNK_IN_USE;
@@ -338,28 +406,38 @@ int32_t ClGenericMemoryAllocator::init(void* block, size_t size) {
   char* fence = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end - END_RESERVE) & ~(CHUNK_ALIGN - 1));
   s->top = chunkAt(s->firstChunk);
   s->topSize = static_cast<size_t>(fence - s->firstChunk);
-  s->top->prevFooter = ownerWord(s);
-  s->top->head = s->topSize | CHUNK_PREV_IN_USE;
+  poison(s->firstChunk, static_cast<size_t>(end - s->firstChunk));
+  setFooter(s->top, ownerWord(s));
+  setHead(s->top, s->topSize | CHUNK_PREV_IN_USE);
   auto* endMarker = chunkAt(fence);
-  endMarker->prevFooter = 0;
-  endMarker->head = CHUNK_END_MARK;
+  setFooter(endMarker, size_t{0});
+  setHead(endMarker, CHUNK_END_MARK);
   s->magic = ownerWord(s);
   state = s;
   registerState(s);
   return 1;
 }
 
-void* ClGenericMemoryAllocator::allocate(size_t size) { return chunkAllocate(state, size); }
+void* ClGenericMemoryAllocator::allocate(size_t size) {
+  void* p = chunkAllocate(state, size);
+  if (p) unpoison(p, size);
+  return p;
+}
 
 void* ClGenericMemoryAllocator::allocateAligned(size_t size, size_t alignment) {
-  return chunkAllocateAligned(state, size, alignment);
+  void* p = chunkAllocateAligned(state, size, alignment);
+  if (p) unpoison(p, size);
+  return p;
 }
 
 void ClGenericMemoryAllocator::free(void* pointer) {
   if (!pointer) return;
   // The owner is whichever live state holds the block in use, this one tried first.
   GenericHeapState* owner = ownsInUse(state, pointer) ? state : genericOwnerOf(pointer);
-  if (!owner) return;
+  if (!owner) {
+    PM_ASSERT(false && "freed a pointer that is no block in use of any heap (foreign, interior or already freed)");
+    return;
+  }
   chunkRelease(owner, memToChunk(pointer));
 }
 

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "foundation/concurrency/lock.h"
+#include "foundation/debug/assert.h"
 #include "foundation/memory/allocator.h"
 #include "platform/fatal.h"
 #include "platform/virtual_memory.h"
@@ -85,6 +86,14 @@ void forgetRetired(void* block, size_t bytes) {
   }
 }
 
+// True for a slot index 0-15; any other index is a caller's mistake (heap indexes come
+// from code, never from files).
+bool slotIndexOk(int32_t index) {
+  const bool ok = index >= 0 && index < HEAP_COUNT;
+  PM_ASSERT(ok && "heap index outside 0-15");
+  return ok;
+}
+
 void copyName(char* out, const char* name) {
   size_t i = 0;
   if (name)
@@ -103,7 +112,7 @@ void setSlot(int32_t index, ClMemoryAllocatorInterface* allocator, const char* n
 
 // The allocator behind heap `index`, aliases followed one level; null when refused.
 ClMemoryAllocatorInterface* resolve(int32_t index) {
-  if (index < 0 || index >= HEAP_COUNT) return nullptr;
+  if (!slotIndexOk(index)) return nullptr;
   const HeapSlot* slot = &g_table.slots[index];
   if (!slot->registered) return nullptr;
   if (slot->isAlias) {
@@ -143,7 +152,7 @@ void heapFree(int32_t index, void* pointer) {
 }
 
 void heapRegisterAlias(int32_t index, const char* name) {
-  if (index < 0 || index >= HEAP_COUNT) return;
+  if (!slotIndexOk(index)) return;
   HeapSlot& slot = g_table.slots[index];
   slot.isAlias = 1;
   slot.allocator = nullptr;
@@ -153,12 +162,12 @@ void heapRegisterAlias(int32_t index, const char* name) {
 }
 
 void heapUnregister(int32_t index) {
-  if (index < 0 || index >= HEAP_COUNT) return;
+  if (!slotIndexOk(index)) return;
   g_table.slots[index] = freeSlot();
 }
 
 const HeapSlot* heapGetSlot(int32_t index) {
-  if (index < 0 || index >= HEAP_COUNT) return nullptr;
+  if (!slotIndexOk(index)) return nullptr;
   return &g_table.slots[index];
 }
 

@@ -4,9 +4,11 @@
 //  - A block is given back with the index it came from or any alias of it; the owner is
 //    found from the block itself, so a block of heap 4 may be freed through heap 3.
 //  - Bad indexes, unregistered slots and aliases of unusable slots are refused: null
-//    from the allocating calls, nothing from heapFree.
+//    from the allocating calls, nothing from heapFree. An index outside 0-15 is a
+//    caller's mistake and asserts (heap indexes come from code, never from files).
 //  - memStartUp brings the registry up over a fresh arena; memShutDown takes it down.
 //    Between the two, the global operator new (in the game executable) uses heap 3.
+//  - Results: blocks or null; set-up, start-up and statistics 1 done / 0 refused.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 // behaving as it does over a fixed block.
 #include "foundation/memory/allocator.h"
 
+#include "foundation/debug/assert.h"
+
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -10,9 +12,42 @@
 namespace {
 constexpr size_t kSlack = 2048;
 int32_t clampInt32(size_t v) { return v > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(v); }
+
+// Live allocators, so that a free through one reaches the owner of the block, as it does
+// over the real heaps (a block of heap 7 may be given back through heap 3). Written by init
+// and the destructor; read under the allocator lock.
+constexpr int kMaxLive = 64;
+ClSystemMemoryAllocator* g_live[kMaxLive];
+
+void registerLive(ClSystemMemoryAllocator* a) {
+  for (auto& slot : g_live) {
+    if (slot == a) return;
+  }
+  for (auto& slot : g_live) {
+    if (!slot) {
+      slot = a;
+      return;
+    }
+  }
+}
+
+void unregisterLive(ClSystemMemoryAllocator* a) {
+  for (auto& slot : g_live)
+    if (slot == a) slot = nullptr;
+}
 } // namespace
 
+bool ClSystemMemoryAllocator::releaseOwned(void* pointer) {
+  auto found = m_live.find(pointer);
+  if (found == m_live.end()) return false;
+  m_used -= found->second;
+  m_live.erase(found);
+  std::free(pointer);
+  return true;
+}
+
 ClSystemMemoryAllocator::~ClSystemMemoryAllocator() {
+  unregisterLive(this);
   // Blocks still live belong to callers that outlived the heap; give them back so the
   // leak checker reports the caller's leak once, not this allocator's.
   for (auto& [block, bytes] : m_live) std::free(block);
@@ -21,6 +56,8 @@ ClSystemMemoryAllocator::~ClSystemMemoryAllocator() {
 int32_t ClSystemMemoryAllocator::init(void* block, size_t size) {
   base = block;
   m_capacity = size;
+  if (size) registerLive(this);
+  else unregisterLive(this);
   return size ? 1 : 0;
 }
 
@@ -50,11 +87,11 @@ void* ClSystemMemoryAllocator::allocateAligned(size_t size, size_t alignment) {
 
 void ClSystemMemoryAllocator::free(void* pointer) {
   if (!pointer) return;
-  auto found = m_live.find(pointer);
-  if (found == m_live.end()) return; // foreign or already freed: refused
-  m_used -= found->second;
-  m_live.erase(found);
-  std::free(pointer);
+  if (releaseOwned(pointer)) return;
+  for (ClSystemMemoryAllocator* other : g_live) {
+    if (other && other != this && other->releaseOwned(pointer)) return;
+  }
+  PM_ASSERT(false && "freed a pointer that is no block in use of any heap (foreign or already freed)");
 }
 
 int32_t ClSystemMemoryAllocator::largestFreeBlock() {

@@ -2,6 +2,7 @@
 //  - randomSeed fills the state and leaves the read index at RANDOM_STATE_WORDS, so the
 //    first draw regenerates; every 624 draws regenerate again.
 //  - Not locked: only the main thread draws.
+//  - Results: the drawn values (no failures).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 //    option refuses the command line and the ones already parsed stay.
 //  - Every refusal returns 0 without a message; the caller goes on with what was parsed.
 //  - Main thread, start-up only.
+//  - Results: 1 accepted / 0 refused; finds give the parsed option or null; the debug level
+//    and language index are -1 while unset.
 #pragma once
 
 #include <cstdint>

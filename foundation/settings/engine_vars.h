@@ -4,6 +4,7 @@
 //  - At most ENGINE_VAR_MAX variables; the name map has twice as many slots so it never
 //    fills. A new variable starts at 0.
 //  - The value is read as int32 or float as the variable requires. Main thread only.
+//  - Results: engineVarsInit 1 / 0; engineVarGet the value's address or null.
 #pragma once
 
 #include <cstdint>

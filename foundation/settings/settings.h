@@ -10,6 +10,8 @@
 //  - Loaded and parsed once on the main thread before any reader runs; read-only after.
 //  - project.ini is read as an archive entry, like every asset; the open entry owns the
 //    text from settingsLoadFile to settingsForgetText.
+//  - Results: 1 done / 0 not; settingsFind the entry or null; the getters the value or the
+//    caller's fallback.
 // Life cycle: settingsInit (table cleared, index made) -> settingsLoadFile (entry open)
 // or settingsSetText -> settingsParse -> settingsForgetText (entry closed);
 // settingsShutdown frees the index.

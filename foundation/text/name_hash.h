@@ -5,6 +5,7 @@
 //    ('.' and 0x0E, '/' and 0x0F, digits and 0x10-0x19): such texts hash equally.
 //  - The result is signed: tables sorted by it are searched with signed comparisons.
 //  - The empty text, and a null text, hash to 0 (which no map stores).
+//  - Results: the hash (0 for a null or empty text).
 #pragma once
 
 #include <array>

@@ -6,6 +6,7 @@
 //    shared empty text (length 0); appends that cannot get a block leave the string
 //    as it was. Nothing throws.
 //  - A string belongs to one thread; only the heap calls lock.
+//  - Results: equals 1 / 0; nothing else fails visibly (see the no-memory rule above).
 #pragma once
 
 #include <cstdint>

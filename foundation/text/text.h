@@ -5,6 +5,8 @@
 //  - Bounded copies and appends cut at the bound, always terminate, and return the
 //    uncut length, so truncation shows as a result >= the bound.
 //  - A null source is the empty text. Destinations must not be null.
+//  - Results: bounded copies and appends return the uncut length; compares -1 / 0 / 1; finds
+//    a pointer or null; wideFormat the uncut length or -1 for a malformed format.
 #pragma once
 
 #include <cstdarg>

@@ -3,6 +3,7 @@
 //    clamped to 0..TIMERS_GAME_STEP_MAX seconds, times the time scale.
 //  - Records come from fixed pools (1024 timers, 128 stopwatches); a full pool gives null.
 //  - Main thread only.
+//  - Results: records or null; releases 1 / 0; the step functions give seconds.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,18 @@ bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+ScopedWorkingFolder::ScopedWorkingFolder(const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return;
+  previous_ = here.string();
+  ok_ = chdir(folder.c_str()) == 0;
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder() {
+  if (ok_ && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "could not return to " << previous_;
 }
 
 } // namespace testsupport

@@ -21,4 +21,20 @@ std::string makeScratchDir(const char* tag);
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
+// Makes `folder` the working folder for one scope, so that the engine's relative names
+// (".\project.ini", "Scripts\a.eds") name loose files there; the previous folder comes
+// back at the end of the scope. ok() is false when the change failed.
+class ScopedWorkingFolder {
+public:
+  explicit ScopedWorkingFolder(const std::string& folder);
+  ~ScopedWorkingFolder();
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  std::string previous_;
+  bool ok_ = false;
+};
+
 } // namespace testsupport

@@ -386,7 +386,7 @@ TEST_F(LayoutBuild, ShutdownRunsEveryOnDestroyWhileTheOthersExist) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(seen[0], 0);
   EXPECT_NE(seen[1], 0);
-  EXPECT_EQ(uiLoadLayout(folder.c_str(), "Pair"), 0) << "no layout loads without the UI";
+  EXPECT_EQ(uiLoadLayout(".\\", "Pair"), 0) << "no layout loads without the UI";
   ASSERT_EQ(uiInit(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ public:
     ASSERT_FALSE(dir.empty());
     folder = dir + "/";
     std::filesystem::create_directories(folder + "UI");
+    // Layouts are found below the working folder, as in the game (rooted names are
+    // refused by the loose-file fallback).
+    inside = std::make_unique<testsupport::ScopedWorkingFolder>(dir);
+    ASSERT_TRUE(inside->ok());
     filePoolInit();
     ASSERT_EQ(fileLockCreate(), 1);
     pathsInit();
@@ -105,6 +110,7 @@ public:
     uiSetDebugSink(previousSink);
     filePoolInit();
     fileLockRelease();
+    inside.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
@@ -114,9 +120,10 @@ public:
     ASSERT_TRUE(testsupport::writeFileBytes(folder + "UI/" + name + ".eui", bytes));
   }
   void putText(const std::string& name, const std::string& text) { put(name, compile(text)); }
-  int32_t load(const std::string& name) { return uiLoadLayout(folder.c_str(), name.c_str()); }
+  int32_t load(const std::string& name) { return uiLoadLayout(".\\", name.c_str()); }
 
   std::string dir, folder;
+  std::unique_ptr<testsupport::ScopedWorkingFolder> inside;
   int32_t baseline = 0;
   UiDebugSink previousSink = nullptr;
 };

@@ -8,7 +8,10 @@
 //
 // LIST is "*" (every entry) or comma-separated extensions ("eds,lang"). The password
 // comes from PELLMORA_PACKAGE_PASSWORD or the first line of --key-file; it is never
-// printed. Exit code 0 on success, 1 on failure, 2 on a usage error.
+// printed. Exit code 0 on success, 1 on failure (with a message on stderr), 2 on a usage
+// error. The format has no password check: a wrong password is noticed only when a
+// decrypted entry is also compressed (its stream does not inflate); an entry that is only
+// encrypted extracts as bytes that look random.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +31,9 @@ int usage() {
                "       pkgtool extract <prefix> <folder> [--key-file=PATH]\n"
                "       pkgtool eds <in.txt> <out.eds>\n"
                "       pkgtool lang <in.txt> <out.lang>\n"
-               "LIST: * or comma-separated extensions. Password: PELLMORA_PACKAGE_PASSWORD or --key-file.\n");
+               "LIST: * or comma-separated extensions. Password: PELLMORA_PACKAGE_PASSWORD or --key-file.\n"
+               "extract: a wrong password cannot be detected for entries that are encrypted but not\n"
+               "compressed (the format carries no check); they are written as undecipherable bytes.\n");
   return 2;
 }
 
@@ -92,7 +97,7 @@ int main(int argc, char** argv) {
   if (const int data = pkgtoolDataCommand(command, positional); data != -1) return data == -2 ? usage() : data;
   std::string secret;
   if (!password(keyFile, &secret)) {
-    std::fprintf(stderr, "pkgtool: cannot read the key file\n");
+    std::fprintf(stderr, "pkgtool: cannot read the key file %s (not a readable file)\n", keyFile.c_str());
     return 1;
   }
   std::string error;
@@ -118,7 +123,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> toc;
     std::vector<ArchiveListing> rows;
     if (!archiveWriterReadFile(positional[0] + ".mtc", &toc)) {
-      std::fprintf(stderr, "pkgtool: cannot read %s.mtc\n", positional[0].c_str());
+      std::fprintf(stderr, "pkgtool: cannot read %s.mtc (not a readable file)\n", positional[0].c_str());
       return 1;
     }
     if (!archiveWriterList(toc, &rows, &error)) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "foundation/archive/archive_writer.h"
+#include "foundation/containers/byte_reader.h"
 #include "foundation/data/datatree.h"
 #include "foundation/data/datatree_writer.h"
 #include "foundation/data/loc_internal.h"
@@ -50,13 +51,15 @@ int pkgtoolDataCommand(const std::string& command, const std::vector<std::string
   if (!isTree && command != "lang") return -1;
   if (positional.size() != 2) return -2;
   std::vector<uint8_t> source;
-  if (!archiveWriterReadFile(positional[0], &source)) return failWith("cannot read " + positional[0]);
+  if (!archiveWriterReadFile(positional[0], &source)) return failWith("cannot read " + positional[0] + " (not a readable file)");
   const std::string text(source.begin(), source.end());
   std::vector<uint8_t> image;
   std::string error;
   const bool built = isTree ? edsWriterCompileText(text, &image, &error) : langWriterCompileText(text, &image, &error);
   if (!built) return failWith(positional[0] + ": " + error);
-  if (!readerAccepts(isTree, image)) return failWith("the compiled image does not read back");
+  if (!readerAccepts(isTree, image)) {
+    return failWith(std::string("the compiled image does not read back: ") + byteReaderLastCorruption());
+  }
   if (!archiveWriterWriteFile(positional[1], image)) return failWith("cannot write " + positional[1]);
   std::printf("wrote %zu bytes\n", image.size());
   return 0;
