@@ -2,18 +2,19 @@
 //  - growArrayConstruct gives an empty array that allocates nothing; growArrayInit
 //    allocates the first 8 elements. A push onto an array without a block (constructed
 //    only, or whose init was refused) grows it from 8 as well, and the array then counts
-//    as initialised, so growArrayFree gives that block back.
+//    as initialised, so growArrayFree returns the block.
 //  - A push that needs more room doubles the block (copying the elements over); when the
 //    doubled block cannot be had, the element is dropped and the array stays as it was.
 //  - `first` is `data` once non-empty and `last` the address of the last element; both
 //    are null while empty. Blocks come from `heapIndex` (4). No locking.
-//  - Results: 1 done / 0 refused (no memory, never initialised).
+//  - Results: 1 done / 0 refused (no memory, never initialised, an index outside).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/debug/assert.h"
 #include "foundation/memory/heap.h"
 
 constexpr int32_t GROW_ARRAY_INITIAL_CAPACITY = 8;
@@ -68,11 +69,10 @@ inline int32_t growArrayPush(GrowArray<T>* array, const T& element) {
       if (array->count > 0) std::memcpy(static_cast<void*>(block), array->data, sizeof(T) * static_cast<size_t>(array->count));
       heapFree(array->heapIndex, array->data);
     } else {
-      // The array owns a block from now on: without this, growArrayFree of a
-      // constructed-only array would keep it for ever.
       array->count = 0;
-      array->initialised = 1;
       if (!array->initialCapacity) array->initialCapacity = GROW_ARRAY_INITIAL_CAPACITY;
+      // The array owns a block now, so growArrayFree must give it back.
+      array->initialised = 1;
     }
     array->data = block;
     array->capacity = newCapacity;
@@ -86,6 +86,30 @@ inline int32_t growArrayPush(GrowArray<T>* array, const T& element) {
   array->last = array->data + array->count;
   ++array->count;
   return 1;
+}
+
+// Removes element `index`; the later elements move down one place, keeping their order,
+// and the block stays. Returns 1, or 0 (nothing changed) for an index outside
+// 0..count-1, which is the caller's mistake.
+template <typename T>
+inline int32_t growArrayRemoveAt(GrowArray<T>* array, int32_t index) {
+  PM_ASSERT(index >= 0 && index < array->count && "growArrayRemoveAt: index outside the array");
+  if (index < 0 || index >= array->count) return 0;
+  const int32_t after = array->count - index - 1;
+  if (after > 0) {
+    std::memmove(static_cast<void*>(array->data + index), array->data + index + 1, sizeof(T) * static_cast<size_t>(after));
+  }
+  --array->count;
+  array->first = array->count ? array->data : nullptr;
+  array->last = array->count ? array->data + array->count - 1 : nullptr;
+  return 1;
+}
+
+// Removes the first element (growArrayRemoveAt 0). Returns 1, or 0 for an empty array
+// (not a mistake: queues drain until this says so).
+template <typename T>
+inline int32_t growArrayRemoveFirst(GrowArray<T>* array) {
+  return array->count > 0 ? growArrayRemoveAt(array, 0) : 0;
 }
 
 // Returns 0 (nothing changed) for an array that was never initialised; otherwise empties
