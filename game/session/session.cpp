@@ -61,8 +61,12 @@ void loadImage(GameStartImage& image, const char* name) {
   char path[ARCHIVE_PATH_CHARS];
   ArchiveOpenEntry* entry = nullptr;
   uint32_t size = 0;
-  if (!imagePath(name, path, sizeof path) || archiveOpenEntry(path, &size, &entry) != FILE_OK) {
-    std::fprintf(stderr, "Pellmora: the start state %s was not found\n", name);
+  if (!imagePath(name, path, sizeof path)) {
+    std::fprintf(stderr, "Pellmora: no path fits the start state %s\n", name);
+    return;
+  }
+  if (archiveOpenEntry(path, &size, &entry) != FILE_OK) {
+    std::fprintf(stderr, "Pellmora: the start state %s was not found\n", path);
     return;
   }
   const char* problem = nullptr;

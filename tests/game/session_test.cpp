@@ -6,6 +6,7 @@
 // Still wanted: the game camera row, once the cameras exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -169,7 +170,7 @@ TEST_P(SessionImages, OnlyImagesTheMachineCanTakeAreValid) {
     const std::vector<uint8_t> real = startState(1);
     ASSERT_EQ(real.size(), emu::STATE_IMAGE_BYTES_TABLE);
     bytes.assign(c.bytes, 0);
-    std::memcpy(bytes.data(), real.data(), std::min(real.size(), c.bytes));
+    std::copy_n(real.begin(), std::min(real.size(), c.bytes), bytes.begin());
     if (c.shape == Shape::CycleLayout) bytes[emu::STATE_SOUND] = 1;
     items.push_back(item(romsName(GAME_START_IMAGE_ONE_PLAYER), bytes));
   }
