@@ -34,6 +34,7 @@
 #include "game/app/frame.h"
 #include "game/app/language.h"
 #include "game/profile/profile.h"
+#include "game/session/session.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
 #include "media/input/controllers.h"
@@ -185,6 +186,11 @@ void startRumbleGate() { rumbleInit(); }
 
 void startInputTester() { monkeyInit(); }
 
+void startSessionAndConfiguration() {
+  // The start images; the stage and overlay configurations follow here once they exist.
+  gameLoadSessionData();
+}
+
 void startJobs() {
   // The job lock, the job list, one worker per logical processor, the function jobs.
   if (!jobSystemInit()) appFatalExit();
@@ -197,12 +203,13 @@ void startValueStacks() {
 }
 
 void startDefaultProfile() {
-  // The live record every reader of the profile uses from now on; the session data keeps
-  // its pointers once it exists.
+  // The live record every reader of the profile uses from now on, through the session's
+  // pointers; the keyboard bindings are read from it.
   if (!profileCreateDefault()) {
     platformFatalMessage("The profile record could not be allocated.", "Fatal error");
     appFatalExit();
   }
+  gameSessionAttachProfile(userProfile);
 }
 
 void startCreateSaveFolder() {
@@ -248,9 +255,8 @@ constexpr AppStep kStartupSteps[] = {
     // Filled by the game modes: entering PreLoad.
     {27, "enter first mode", nullptr},
     {28, "input tester", startInputTester},
-    // Filled by the game layer: session data, the stage configuration, the overlay
-    // configuration.
-    {29, "session and configuration", nullptr},
+    // The stage and overlay configurations join the session data here once they exist.
+    {29, "session and configuration", startSessionAndConfiguration},
 };
 static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kStartupSteps[0]) &&
               sizeof kStartupSteps / sizeof kStartupSteps[0] == 29);
@@ -263,7 +269,8 @@ void stopTesterOverlayStage() {
 }
 
 void stopSessionAndThreads() {
-  // The leaderboard screen and the session data are released here once they exist.
+  // The leaderboard screen is released here once it exists.
+  gameReleaseSessionData();
   // A save that runs, and the snapshot waiting behind it, are written first: the join
   // below would otherwise only wait for the write in progress.
   profileSaveWait();
@@ -290,7 +297,11 @@ void stopSettings() {
   locTablesInit();
 }
 
-void stopProfile() { profileFree(); }
+void stopProfile() {
+  // The mapper stops reading the record's keys before it goes.
+  gameSessionAttachProfile(nullptr);
+  profileFree();
+}
 
 void stopProfileBuffers() { profileFreeSaveBuffers(); }
 

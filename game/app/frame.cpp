@@ -14,6 +14,7 @@
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
 #include "game/app/app_services.h"
+#include "game/session/session.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
 #include "media/input/input.h"
@@ -139,8 +140,8 @@ void tickRumbleAudioCounters(float) {
   debugCountersDraw();
 }
 
-// The session's movie frame texture takes the place of null once the session exists.
-void tickMovie(float) { movieUpdate(nullptr); }
+// The frame texture graphics start-up makes (null until then).
+void tickMovie(float) { movieUpdate(gameSession.movieFrameTexture); }
 
 // The store layer's rows (front end): the leaderboard layer's ready state, then the
 // store's callback run and the statistics request.

@@ -17,7 +17,9 @@
 #include "foundation/memory/heap.h"
 #include "foundation/text/text.h"
 #include "game/host/emu_host_internal.h"
+#include "game/session/session.h"
 #include "media/audio/audio_manager.h"
+#include "media/input/input.h"
 
 EmuHostPadRow emuHostPadRows[2] = {{-1, {}}, {-1, {}}};
 
@@ -265,9 +267,28 @@ void emuHostCopyPicture() {
 
 // [SECTION] Pads
 
+void emuHostBridgePads() {
+  // Player 1 takes pad 0 when he has a device; whoever comes next takes pad 4. So with
+  // player 1 unassigned, player 2 drives pad 0.
+  int32_t pad = 0;
+  for (int32_t player = 0; player < 2; ++player) {
+    EmuHostPadRow& row = emuHostPadRows[player];
+    const int32_t slot = gamePlayerInputSlot(player);
+    if (slot < 0) {
+      row.pad = -1;
+      continue;
+    }
+    row.pad = pad;
+    for (const EmuHostPadAction& m : kEmuHostPadActions)
+      row.held[m.button] = inputActionValue(slot, m.action) > INPUT_PRESS_THRESHOLD ? 1 : 0;
+    pad = 4;
+  }
+}
+
 void emuHostPollInput() {
-  // The pad bridge (debounce, players' slots and actions) fills emuHostPadRows.
-  if (!g_host.running || g_host.inputHold) return;
+  // While debounced or held the pads keep their last buttons.
+  if (!g_host.running || debounceFrames() > 0 || g_host.inputHold) return;
+  emuHostBridgePads();
   for (const EmuHostPadRow& row : emuHostPadRows) {
     if (row.pad < 0 || row.pad >= emu::EMU_PAD_SLOTS) continue;
     for (uint32_t button : kPressOrder) {

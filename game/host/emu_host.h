@@ -1,8 +1,8 @@
 // The emulator host: owns the running console machine (emulator/console/emu.h) for the
 // game. It loads the cartridge ROM from the package and starts the machine, keeps the
-// machine's per-frame buffers, applies the pad bridge's buttons once per emulated frame,
-// and streams the emulated sound into the audio engine's user PCM stream through a small
-// queue whose fill trims the emulated audio clock.
+// machine's per-frame buffers, runs the pad bridge (the players' actions to the console
+// pads) once per emulated frame, and streams the emulated sound into the audio engine's
+// user PCM stream through a small queue whose fill trims the emulated audio clock.
 //
 // States: not ready -> ready (emuHostInit) -> running (emuHostStart) <-> paused
 // (emuHostPause / emuHostResume) -> not ready (emuHostShutdown). A start that fails
@@ -20,7 +20,8 @@
 //                        emuHostPause, emuHostResume, emuHostReady/Running/Paused
 // [SECTION] Frame        emuHostRunFrame, emuHostFrameCounter, emuHostCopyPicture,
 //                        EmuHostPictureTarget
-// [SECTION] Pads         EmuHostPadRow, emuHostPadRows, emuHostPollInput
+// [SECTION] Pads         kEmuHostPadActions, EmuHostPadRow, emuHostPadRows,
+//                        emuHostBridgePads, emuHostPollInput
 // [SECTION] Sound        emuHostUpdateSound, emuHostFlushSound, volumes, fade timer
 // [SECTION] Focus        emuHostSetFocusHolds
 #pragma once
@@ -28,6 +29,7 @@
 #include <cstdint>
 
 #include "emulator/console/emu.h"
+#include "media/input/input.h"
 
 // [SECTION] Life cycle
 
@@ -94,19 +96,44 @@ void emuHostCopyPicture();
 
 // [SECTION] Pads
 
-// The pad bridge's output: which console pad each player drives and the buttons that
-// player holds this frame (by emuPadButtonBits index: Up, Down, Left, Right, Start, A, B,
-// C). pad -1: the row drives nothing.
+// The pad bridge: each player's in-game actions to a console button (emuPadButtonBits
+// index). ACTION_GAME_EXTRA feeds Start, which the host never presses.
+struct EmuHostPadAction {
+  int32_t action; // InputAction
+  uint32_t button;
+};
+inline constexpr EmuHostPadAction kEmuHostPadActions[emu::EMU_PAD_BUTTONS] = {
+    {ACTION_GAME_A, 5},  {ACTION_GAME_B, 6},    {ACTION_GAME_C, 7},    {ACTION_GAME_EXTRA, 4},
+    {ACTION_GAME_UP, 0}, {ACTION_GAME_DOWN, 1}, {ACTION_GAME_LEFT, 2}, {ACTION_GAME_RIGHT, 3},
+};
+constexpr bool emuHostPadActionsCoverEveryButton() {
+  uint32_t seen = 0;
+  for (const EmuHostPadAction& m : kEmuHostPadActions) seen |= 1u << m.button;
+  return seen == (1u << emu::EMU_PAD_BUTTONS) - 1;
+}
+static_assert(emuHostPadActionsCoverEveryButton(), "one action per console button");
+
+// The bridge's output: which console pad each player drives and the buttons he holds
+// this frame (by emuPadButtonBits index: Up, Down, Left, Right, Start, A, B, C). pad -1:
+// the player has no device and his row drives nothing.
 struct EmuHostPadRow {
   int32_t pad;
   uint8_t held[emu::EMU_PAD_BUTTONS];
 };
 extern EmuHostPadRow emuHostPadRows[2];
 
-// The machine's input callback, once at the start of every emulated frame: when running
-// and the pads are not held, each row presses its held buttons and releases the others,
-// in the order A, B, C, Start, Up, Down, Left, Right. Start is never pressed: it is
-// released when not held and otherwise left as it is.
+// Fills emuHostPadRows from the players' device slots (gamePlayerInputSlot): row p is
+// player p's. Player 1 with a device drives pad 0 and player 2 pad 4; with player 1
+// without one, player 2 drives pad 0. A button is held while its action's current value
+// is above INPUT_PRESS_THRESHOLD.
+void emuHostBridgePads();
+
+// The machine's input callback, once at the start of every emulated frame. Nothing while
+// not running, while debounceFrames() is above 0 or while the pads are held (paused): the
+// pads keep their last buttons. Otherwise emuHostBridgePads, then each row presses its
+// held buttons and releases the others, in the order A, B, C, Start, Up, Down, Left,
+// Right. Start is never pressed: it is released when not held and otherwise left as it
+// is.
 void emuHostPollInput();
 
 // [SECTION] Sound

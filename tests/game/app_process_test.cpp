@@ -126,9 +126,10 @@ TEST_F(PellmoraProcess, EmptyStepsAreMarkedAndFilledOnesAreNot) {
   ASSERT_TRUE(runFrames(s, 1).exited);
   const std::string err = childprocess::readText(s.stderrPath);
   // Rows of subsystems not built yet say so; rows that run must not.
-  for (const char* line : {"startup 29 session and configuration (empty)\n"}) EXPECT_NE(err.find(line), std::string::npos) << line;
+  for (const char* line : {"startup 21 debug camera (empty)\n"}) EXPECT_NE(err.find(line), std::string::npos) << line;
   for (const char* line : {"main 2 store client\n", "main 3 memory\n", "startup 2 thread lists\n",
-                           "startup 13 store layer\n", "startup 15 audio\n", "startup 18 input\n", "startup 19 jobs\n", "shutdown 11 store layer\n",
+                           "startup 13 store layer\n", "startup 15 audio\n", "startup 18 input\n", "startup 19 jobs\n",
+                           "startup 29 session and configuration\n", "shutdown 11 store layer\n",
                            "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
     EXPECT_NE(err.find(line), std::string::npos) << line;
 }

@@ -1,10 +1,12 @@
 // Shared set-up of the emulator host tests: memory with room for the audio engine, the
 // file layer, a test package holding the host test program (tests/roms/m68k/host), the
-// audio manager over a null sink the test pulls, and the host made ready.
+// audio manager over a null sink the test pulls, input without devices (the tests give
+// the players slots and actions by hand), and the host made ready.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -23,8 +25,10 @@
 #include "game/app/frame.h"
 #include "game/host/emu_host.h"
 #include "game/host/emu_host_internal.h"
+#include "game/session/session.h"
 #include "media/audio/audio_manager.h"
 #include "media/audio/audio_manager_internal.h"
+#include "media/input/input.h"
 #include "platform/fatal.h"
 #include "tests/support/test_support.h"
 
@@ -66,6 +70,31 @@ constexpr uint32_t kPad0Low = 0xFF0005;
 constexpr uint32_t kPad4High = 0xFF0006;
 constexpr uint32_t kPad4Low = 0xFF0007;
 
+// The players' device slots in these tests: controllers with handles of their own.
+constexpr int32_t kPlayer1Slot = 2;
+constexpr int32_t kPlayer2Slot = 5;
+constexpr uint64_t kPlayer1Handle = 0x1111;
+constexpr uint64_t kPlayer2Handle = 0x2222;
+
+// Gives a slot a controller with that handle (0: empties it).
+inline void setSlot(int32_t slot, uint64_t handle) {
+  inputSlots.handle[slot] = handle;
+  inputSlots.type[slot] = handle ? INPUT_SLOT_CONTROLLER : INPUT_SLOT_NONE;
+  inputSlots.connected[slot] = handle ? 1 : 0;
+}
+// Sets an action's current value in a slot. Nothing polls the devices in these tests, so
+// it stays until changed.
+inline void holdAction(int32_t slot, int32_t action, bool on) {
+  inputActionArrays[slot][action].frame[inputFrameIndex] = on ? 1.0f : 0.0f;
+}
+// Both players on their slots.
+inline void seatPlayers() {
+  setSlot(kPlayer1Slot, kPlayer1Handle);
+  setSlot(kPlayer2Slot, kPlayer2Handle);
+  gameSessionPairs.player1ControllerHandle = kPlayer1Handle;
+  gameSessionPairs.player2ControllerHandle = kPlayer2Handle;
+}
+
 class HostTest : public testing::Test {
 protected:
   // withAudio false: the host runs without the audio engine.
@@ -92,6 +121,8 @@ protected:
     if (withAudio) {
       ASSERT_EQ(ClAudioManager::initialize(), 1);
     }
+    inputInstallBackends(nullptr, nullptr);
+    ASSERT_EQ(inputInitialize(), 1);
     emuHostSoundVolume = 1.0f;
     for (EmuHostPadRow& row : emuHostPadRows) row = EmuHostPadRow{-1, {}};
     gameplayClock.dt = 1.0f / 60.0f;
@@ -102,6 +133,10 @@ protected:
     emuHostShutdown();
     emuHostSetPictureTarget(nullptr);
     emuHostSetFocusHolds(nullptr, nullptr);
+    gameSessionPairs.player1ControllerHandle = 0;
+    gameSessionPairs.player2ControllerHandle = 0;
+    debounceFramesSet(0);
+    inputShutdown();
     ClAudioManager::shutdown();
     audioManagerSetSinkChoice(nullptr);
     audioManagerResetFocus();
@@ -145,6 +180,31 @@ protected:
 };
 
 // [SECTION] Sound as numbers
+
+// The sink pulled in 512-frame blocks at 48 kHz against the host's frames: after host
+// frame n (of 1/60 s) the sink has rendered every whole block due by then.
+class SimulatedOutput {
+public:
+  void pullUntilFrame(int64_t frame) {
+    const int64_t due = frame * AUDIO_SAMPLE_RATE / 60;
+    while (rendered_ + AUDIO_BLOCK_FRAMES <= due) {
+      std::vector<int16_t> block(size_t(AUDIO_BLOCK_FRAMES) * 2);
+      EXPECT_EQ(audioSinkRender(block.data(), AUDIO_BLOCK_FRAMES), AUDIO_BLOCK_FRAMES);
+      out_.insert(out_.end(), block.begin(), block.end());
+      rendered_ += AUDIO_BLOCK_FRAMES;
+    }
+  }
+  // Interleaved output from second a to second b.
+  std::vector<int16_t> seconds(double a, double b) const {
+    const size_t from = size_t(a * AUDIO_SAMPLE_RATE) * 2, to = std::min(out_.size(), size_t(b * AUDIO_SAMPLE_RATE) * 2);
+    return from < to ? std::vector<int16_t>(out_.begin() + long(from), out_.begin() + long(to)) : std::vector<int16_t>{};
+  }
+  const std::vector<int16_t>& all() const { return out_; }
+
+private:
+  int64_t rendered_ = 0;
+  std::vector<int16_t> out_;
+};
 
 inline double rms(const std::vector<int16_t>& s, size_t from = 0) {
   double sum = 0.0;

@@ -13,32 +13,9 @@ using hosttest::HostTest;
 using hosttest::leftFrequency;
 using hosttest::rms;
 
+using hosttest::SimulatedOutput;
+
 constexpr int32_t kBlock = AUDIO_BLOCK_FRAMES;
-
-// The sink pulled in 512-frame blocks at 48 kHz against the host's frames: after host
-// frame n (of 1/60 s) the sink has rendered every whole block due by then.
-class SimulatedOutput {
-public:
-  void pullUntilFrame(int64_t frame) {
-    const int64_t due = frame * AUDIO_SAMPLE_RATE / 60;
-    while (rendered_ + kBlock <= due) {
-      std::vector<int16_t> block(size_t(kBlock) * 2);
-      EXPECT_EQ(audioSinkRender(block.data(), kBlock), kBlock);
-      out_.insert(out_.end(), block.begin(), block.end());
-      rendered_ += kBlock;
-    }
-  }
-  // Interleaved output from second a to second b.
-  std::vector<int16_t> seconds(double a, double b) const {
-    const size_t from = size_t(a * AUDIO_SAMPLE_RATE) * 2, to = std::min(out_.size(), size_t(b * AUDIO_SAMPLE_RATE) * 2);
-    return from < to ? std::vector<int16_t>(out_.begin() + long(from), out_.begin() + long(to)) : std::vector<int16_t>{};
-  }
-  const std::vector<int16_t>& all() const { return out_; }
-
-private:
-  int64_t rendered_ = 0;
-  std::vector<int16_t> out_;
-};
 
 TEST_F(HostTest, QueueSettlesAgainstTheHostClockAndTheToneComesThrough) {
   ASSERT_EQ(emuHostStart("host_tone"), 1);

@@ -1,8 +1,7 @@
 // The emulator host without its sound: start and refusal, pause and resume, the frame
-// counter, pads seen by the 68000, the picture copy, state restores, the focus hooks,
-// and shut-down leaving nothing the machine could still write.
-//
-// Cases still wanted: the pad bridge's rows from the players' actions (built with it).
+// counter, the pads the 68000 sees from the players' actions (the pad bridge), the
+// picture copy, state restores, the focus hooks, and shut-down leaving nothing the
+// machine could still write.
 #include "tests/game/emu_host_fixture.h"
 
 #include <unistd.h>
@@ -141,6 +140,7 @@ TEST_F(HostTest, PauseAndResumeDoNothingWhenNotRunning) {
 
 struct PadCase {
   const char* button;
+  int32_t action;    // the player's action
   uint32_t index;    // emuPadButtonBits index
   uint8_t highMask;  // the bit that reads 0 with TH high (?1CBRLDU)
   uint8_t lowMask;   // ... with TH low (?0SA00DU)
@@ -148,26 +148,31 @@ struct PadCase {
 
 class HostPads : public HostTest, public testing::WithParamInterface<PadCase> {};
 
-// A held button reaches the program in the same frame, on the port of the row's pad, and
-// only that button; releasing it gives the idle reads back.
-TEST_P(HostPads, HeldButtonReadsLowOnItsPort) {
+// A held action reaches the program in the same frame as its button, on the port of the
+// player's pad (player 1 pad 0, player 2 pad 4), and only that button; letting go gives
+// the idle reads back.
+TEST_P(HostPads, HeldActionReadsLowOnItsPlayersPort) {
   const PadCase& c = GetParam();
+  hosttest::seatPlayers();
   ASSERT_EQ(emuHostStart("host_tone"), 1);
   for (int i = 0; i < 3; ++i) hostFrame();
   const uint8_t idleHigh = ramByte(hosttest::kPad0High), idleLow = ramByte(hosttest::kPad0Low);
   ASSERT_EQ(idleHigh & 0x3F, 0x3F);
   ASSERT_EQ(idleLow & 0x33, 0x33);
   for (int pad : {0, 4}) {
+    const int32_t slot = pad == 0 ? hosttest::kPlayer1Slot : hosttest::kPlayer2Slot;
     const uint32_t high = pad == 0 ? hosttest::kPad0High : hosttest::kPad4High;
     const uint32_t low = pad == 0 ? hosttest::kPad0Low : hosttest::kPad4Low;
     const uint32_t otherHigh = pad == 0 ? hosttest::kPad4High : hosttest::kPad0High;
-    emuHostPadRows[0] = EmuHostPadRow{pad, {}};
-    emuHostPadRows[0].held[c.index] = 1;
+    hosttest::holdAction(slot, c.action, true);
     hostFrame();
     EXPECT_EQ(ramByte(high), idleHigh & ~c.highMask) << c.button << " on pad " << pad;
     EXPECT_EQ(ramByte(low), idleLow & ~c.lowMask) << c.button << " on pad " << pad;
     EXPECT_EQ(ramByte(otherHigh), idleHigh) << "the other port is untouched";
-    emuHostPadRows[0].held[c.index] = 0;
+    const EmuHostPadRow& row = emuHostPadRows[pad == 0 ? 0 : 1];
+    EXPECT_EQ(row.pad, pad);
+    for (uint32_t b = 0; b < emu::EMU_PAD_BUTTONS; ++b) EXPECT_EQ(row.held[b], b == c.index ? 1 : 0) << "button " << b;
+    hosttest::holdAction(slot, c.action, false);
     hostFrame();
     EXPECT_EQ(ramByte(high), idleHigh);
     EXPECT_EQ(ramByte(low), idleLow);
@@ -175,46 +180,114 @@ TEST_P(HostPads, HeldButtonReadsLowOnItsPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, HostPads,
-                         testing::Values(PadCase{"Up", 0, 0x01, 0x01}, PadCase{"Down", 1, 0x02, 0x02},
-                                         PadCase{"Left", 2, 0x04, 0x00}, PadCase{"Right", 3, 0x08, 0x00},
-                                         PadCase{"A", 5, 0x00, 0x10}, PadCase{"B", 6, 0x10, 0x00},
-                                         PadCase{"C", 7, 0x20, 0x00},
+                         testing::Values(PadCase{"Up", ACTION_GAME_UP, 0, 0x01, 0x01},
+                                         PadCase{"Down", ACTION_GAME_DOWN, 1, 0x02, 0x02},
+                                         PadCase{"Left", ACTION_GAME_LEFT, 2, 0x04, 0x00},
+                                         PadCase{"Right", ACTION_GAME_RIGHT, 3, 0x08, 0x00},
+                                         PadCase{"A", ACTION_GAME_A, 5, 0x00, 0x10},
+                                         PadCase{"B", ACTION_GAME_B, 6, 0x10, 0x00},
+                                         PadCase{"C", ACTION_GAME_C, 7, 0x20, 0x00},
                                          // Start is never pressed by the host.
-                                         PadCase{"Start", 4, 0x00, 0x00}),
+                                         PadCase{"Start", ACTION_GAME_EXTRA, 4, 0x00, 0x00}),
                          [](const testing::TestParamInfo<PadCase>& row) { return std::string(row.param.button); });
 
 TEST_F(HostTest, StartPressedElsewhereIsReleasedOnlyWhenNotHeld) {
+  hosttest::seatPlayers();
   ASSERT_EQ(emuHostStart("host_tone"), 1);
-  emuHostPadRows[0] = EmuHostPadRow{0, {}};
   for (int i = 0; i < 3; ++i) hostFrame(); // set-up, then the first interrupts
   const uint8_t idleLow = ramByte(hosttest::kPad0Low);
-  emuHostPadRows[0].held[4] = 1;
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_EXTRA, true);
   emu::emuPadPress(0, 4); // a press the host did not make
   hostFrame();
   EXPECT_EQ(ramByte(hosttest::kPad0Low), idleLow & ~0x20) << "held: left as it is";
-  emuHostPadRows[0].held[4] = 0;
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_EXTRA, false);
   hostFrame();
   EXPECT_EQ(ramByte(hosttest::kPad0Low), idleLow) << "not held: released";
 }
 
-TEST_F(HostTest, TwoRowsDriveTwoPortsAndAPausedHostHoldsThePads) {
+TEST_F(HostTest, TwoPlayersDriveTwoPortsAndAPausedHostHoldsThePads) {
+  hosttest::seatPlayers();
   ASSERT_EQ(emuHostStart("host_tone"), 1);
   for (int i = 0; i < 3; ++i) hostFrame();
   const uint8_t idle = ramByte(hosttest::kPad0High);
-  emuHostPadRows[0] = EmuHostPadRow{0, {}};
-  emuHostPadRows[1] = EmuHostPadRow{4, {}};
-  emuHostPadRows[0].held[3] = 1; // Right on pad 0
-  emuHostPadRows[1].held[2] = 1; // Left on pad 4
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_RIGHT, true); // Right on pad 0
+  hosttest::holdAction(hosttest::kPlayer2Slot, ACTION_GAME_LEFT, true);  // Left on pad 4
   hostFrame();
   EXPECT_EQ(ramByte(hosttest::kPad0High), idle & ~0x08);
   EXPECT_EQ(ramByte(hosttest::kPad4High), idle & ~0x04);
   emuHostPause();
-  emuHostPadRows[0].held[3] = 0;
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_RIGHT, false);
   emuHostPollInput(); // the input hold keeps the pads as they were
   EXPECT_EQ(emu::emuPadWords[0], emu::emuPadButtonBits[3]);
   emuHostResume();
   hostFrame();
   EXPECT_EQ(ramByte(hosttest::kPad0High), idle);
+  EXPECT_EQ(ramByte(hosttest::kPad4High), idle & ~0x04);
+}
+
+struct SeatCase {
+  const char* label;
+  uint64_t player1, player2;   // controller handles (0: none)
+  int32_t row0Pad, row1Pad;    // the pad each player's row drives (-1: none)
+};
+void PrintTo(const SeatCase& c, std::ostream* os) { *os << c.label; }
+
+class HostSeats : public HostTest, public testing::WithParamInterface<SeatCase> {};
+
+// Which pad a player drives follows who has a device: player 2 moves up to pad 0 when
+// player 1 has none. A handle no slot holds counts as none.
+TEST_P(HostSeats, PlayersTakePadsInOrder) {
+  const SeatCase& c = GetParam();
+  hosttest::setSlot(hosttest::kPlayer1Slot, hosttest::kPlayer1Handle);
+  hosttest::setSlot(hosttest::kPlayer2Slot, hosttest::kPlayer2Handle);
+  gameSessionPairs.player1ControllerHandle = c.player1;
+  gameSessionPairs.player2ControllerHandle = c.player2;
+  ASSERT_EQ(emuHostStart("host_tone"), 1);
+  for (int i = 0; i < 3; ++i) hostFrame();
+  const uint8_t idle = ramByte(hosttest::kPad0High);
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_UP, true);
+  hosttest::holdAction(hosttest::kPlayer2Slot, ACTION_GAME_DOWN, true);
+  hostFrame();
+  EXPECT_EQ(emuHostPadRows[0].pad, c.row0Pad);
+  EXPECT_EQ(emuHostPadRows[1].pad, c.row1Pad);
+  // Each pad shows the button of the player who drives it, or nothing.
+  auto expected = [&](int32_t pad) -> uint8_t {
+    if (c.row0Pad == pad) return uint8_t(idle & ~0x01); // player 1 holds Up
+    if (c.row1Pad == pad) return uint8_t(idle & ~0x02); // player 2 holds Down
+    return idle;
+  };
+  EXPECT_EQ(ramByte(hosttest::kPad0High), expected(0));
+  EXPECT_EQ(ramByte(hosttest::kPad4High), expected(4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seats, HostSeats,
+    testing::Values(SeatCase{"Both", hosttest::kPlayer1Handle, hosttest::kPlayer2Handle, 0, 4},
+                    SeatCase{"OnlyPlayer1", hosttest::kPlayer1Handle, 0, 0, -1},
+                    SeatCase{"OnlyPlayer2", 0, hosttest::kPlayer2Handle, -1, 0},
+                    SeatCase{"Player1HandleUnknown", 0x9999, hosttest::kPlayer2Handle, -1, 0},
+                    SeatCase{"Nobody", 0, 0, -1, -1}),
+    [](const testing::TestParamInfo<SeatCase>& row) { return std::string(row.param.label); });
+
+TEST_F(HostTest, DebouncedFramesKeepThePadsAsTheyWere) {
+  hosttest::seatPlayers();
+  ASSERT_EQ(emuHostStart("host_tone"), 1);
+  for (int i = 0; i < 3; ++i) hostFrame();
+  const uint8_t idle = ramByte(hosttest::kPad0High);
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_RIGHT, true);
+  hostFrame();
+  ASSERT_EQ(ramByte(hosttest::kPad0High), idle & ~0x08);
+  debounceFramesSet(3);
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_RIGHT, false);
+  hosttest::holdAction(hosttest::kPlayer1Slot, ACTION_GAME_LEFT, true);
+  for (int i = 0; i < 3; ++i) {
+    hostFrame();
+    EXPECT_EQ(ramByte(hosttest::kPad0High), idle & ~0x08) << "debounced frame " << i;
+    debounceFramesCountDown(); // the front-end tick's step
+  }
+  ASSERT_EQ(debounceFrames(), 0);
+  hostFrame();
+  EXPECT_EQ(ramByte(hosttest::kPad0High), idle & ~0x04) << "the first frame after the debounce";
 }
 
 // [SECTION] Picture
