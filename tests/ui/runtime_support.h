@@ -11,45 +11,13 @@
 #include "media/audio/audio_manager.h"
 #include "media/audio/audio_manager_internal.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/ui/ui_journal.h"
 #include "ui/callbacks.h"
 #include "ui/focus.h"
 #include "ui/grid.h"
 #include "ui/pointer.h"
 
 namespace uitest {
-
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct Journal {
-  std::vector<std::string> lines;
-  bool ticks = false; // also onTick and onRender
-};
-inline Journal& journal() {
-  static Journal j;
-  return j;
-}
-
-inline std::string eventName(int32_t hash) {
-  if (const char* name = uiFixedEventName(hash)) return name;
-  char text[16];
-  std::snprintf(text, sizeof text, "@%08X", static_cast<uint32_t>(hash));
-  return text;
-}
-
-// "Widget.event".
-inline void observe(const ClWidget* widget, int32_t hash) {
-  if (!journal().ticks && (hash == UI_EVENT_ON_TICK || hash == UI_EVENT_ON_RENDER)) return;
-  journal().lines.push_back(std::string(widget->name ? widget->name : "?") + "." + eventName(hash));
-}
-
-// The journal since the last take, then forgotten.
-inline std::vector<std::string> take() {
-  std::vector<std::string> lines = std::move(journal().lines);
-  journal().lines.clear();
-  return lines;
-}
-
-using Lines = std::vector<std::string>;
 
 class RuntimeTest : public UiTest {
 public:
