@@ -13,14 +13,8 @@
 #include "media/input/controllers.h"
 #include "media/input/input.h"
 #include "media/input/mapper.h"
-#include "platform/audio/audio_internal.h"
 #include "platform/input/input_script.h"
-#include "tests/media/audio_manager_fixture.h"
-#include "tests/ui/ui_journal.h"
-#include "ui/callbacks.h"
-#include "ui/focus.h"
-#include "ui/layout_writer.h"
-#include "ui/ui.h"
+#include "tests/ui/ui_audio_fixture.h"
 
 namespace {
 
@@ -31,11 +25,6 @@ int64_t g_frame = 0;
 void observeWithFrame(const ClWidget* widget, int32_t hash) {
   if (hash == UI_EVENT_ON_TICK || hash == UI_EVENT_ON_RENDER) return;
   uitest::journal().lines.push_back(std::to_string(g_frame) + " " + widget->name + "." + uitest::eventName(hash));
-}
-
-void registerRuntime() {
-  uiRegisterSystemCallbacks();
-  uiRegisterGridCallbacks();
 }
 
 // A menu of two buttons in a one-column grid; B1's click switches to Other.
@@ -88,54 +77,21 @@ const char* const kMenu = R"(widget Root
       event onStart
 )";
 
-class InputPath : public managertest::ManagerTest {
+class InputPath : public uitest::AudioUiTest {
 protected:
   void SetUp() override {
-    baseline = heapChunks();
-    ManagerTest::SetUp();
-    BankSpec spec;
-    spec.buses.push_back(BankBusSpec{"bus:/", "", 1.0f});
-    BankEventSpec move;
-    move.path = "event:/UIMove";
-    spec.events.push_back(move);
-    BankSound sound;
-    sound.frames.assign(2 * AUDIO_BLOCK_FRAMES, 8000);
-    spec.sounds.push_back(sound);
-    mountPackage({item("Audio\\Master Bank.bank", audiotest::buildBank(spec))});
-    ASSERT_EQ(ClAudioManager::initialize(), 1);
-    loadBanks();
-
-    std::filesystem::create_directories(dir + "/UI");
-    std::vector<uint8_t> image;
-    std::string error;
-    ASSERT_TRUE(euiWriterCompileText(kMenu, &image, &error)) << error;
-    std::ofstream(dir + "/UI/Menu.eui", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                                static_cast<std::streamsize>(image.size()));
-    uitest::journal() = uitest::Journal{};
+    AudioUiTest::SetUp();
     g_frame = 0;
-    uiSetCallbackRegistrar(registerRuntime);
-    ASSERT_EQ(uiInit(), 1);
-    ASSERT_EQ(uiLoadLayout((dir + "/").c_str(), "Menu"), 1);
-    ClAudioManager::resumeForFocusGain();
     uiSetDispatchObserver(observeWithFrame);
+    loadText("Menu", kMenu);
   }
 
   void TearDown() override {
-    uiSetDispatchObserver(nullptr);
-    uiShutdown();
-    uiSetCallbackRegistrar(nullptr);
     if (inputIsReady()) inputShutdown();
     inputMapperClearStacks();
     inputInstallBackends(nullptr, nullptr);
     devices.reset();
-    ManagerTest::TearDown();
-    EXPECT_EQ(heapChunks(), baseline) << "heap-4 blocks left behind";
-  }
-
-  static int32_t heapChunks() {
-    HeapStats s{};
-    heapGetStats(HEAP_SYSTEM_SLOW, &s);
-    return s.usedChunks;
+    AudioUiTest::TearDown();
   }
 
   // Starts input over the script, the menus mapper on every player, and switches to the
@@ -170,12 +126,6 @@ protected:
     frames(from, to, [](int64_t) {});
   }
 
-  static std::string focus() {
-    const UiFocusEntry* e = uiFocusEntryAt(0);
-    return e ? e->widget->name : "-";
-  }
-
-  int32_t baseline = 0;
   ClInputScript script;
   std::unique_ptr<ClScriptedInput> devices;
 };
@@ -186,12 +136,9 @@ TEST_F(InputPath, DownMovesFocusThroughTheGridWithOneMoveSound) {
   frames(0, 8);
   EXPECT_EQ(uitest::take(), (Lines{"5 B0.onDown", "5 Grid.onDown", "5 B0.onLoseFocus", "5 B1.onFocus"}));
   EXPECT_EQ(focus(), "B1");
-  const std::vector<int16_t> out = audiotest::EngineTest::render(AUDIO_BLOCK_FRAMES);
-  ASSERT_EQ(audioStartedEventTotal(), 1u);
-  AudioStartedEvent started{};
-  ASSERT_EQ(audioStartedEventAt(0, &started), 1);
-  EXPECT_STREQ(started.path, "event:/UIMove");
-  EXPECT_GT(audiotest::rms(out), 1000.0) << "the move sound is heard";
+  EXPECT_EQ(startedSounds(), (std::vector<std::string>{"event:/UIMove"}));
+  // The block startedSounds rendered mixed the sound's start; it goes on in the next.
+  EXPECT_GT(audiotest::rms(audiotest::EngineTest::render(AUDIO_BLOCK_FRAMES)), 1000.0) << "the move sound is heard";
 }
 
 TEST_F(InputPath, ReturnHeldThreeFramesClicksOnceAndReleases) {
