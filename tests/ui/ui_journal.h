@@ -26,6 +26,11 @@ inline Journal& journal() {
 
 inline std::string eventName(int32_t hash) {
   if (const char* name = uiFixedEventName(hash)) return name;
+  // The tests' own event names.
+  for (const char* name : {"onGo", "onLater", "onPing", "onImmIn", "onImmOut", "onKidsIn", "onKidsOut", "onByKids",
+                           "onByFades", "onByTimer", "onChain"}) {
+    if (nameHash(name) == hash) return name;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "@%08X", static_cast<uint32_t>(hash));
   return text;
