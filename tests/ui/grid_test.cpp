@@ -107,7 +107,7 @@ TEST_P(GridMove, MovesAsTheRowSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GridMove, testing::ValuesIn(kMoves),
-                         [](const testing::TestParamInfo<MoveRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MoveRow>& row) { return std::string(row.param.name); });
 
 class Grid : public AudioUiTest {};
 
@@ -344,6 +344,6 @@ TEST_P(ButtonLook, ShowsTheStatesLook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ButtonLook, testing::ValuesIn(kLooks),
-                         [](const testing::TestParamInfo<LookRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LookRow>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "media/input/controllers.h"
 #include "media/input/input.h"
 #include "media/input/mapper.h"
+#include "foundation/data/datatree.h"
+#include "foundation/data/datatree_writer.h"
+#include "media/input/monkey.h"
 #include "platform/input/input_script.h"
 #include "tests/ui/ui_audio_fixture.h"
 
@@ -206,6 +209,39 @@ TEST_F(InputPath, AWidgetOutsideTheExclusiveClickableListLosesFocusAtItsFirstEve
   frames(0, 4);
   EXPECT_EQ(uitest::take(), (Lines{"0 B0.onLoseFocus"})) << "dropped before any event reaches it";
   EXPECT_EQ(uiFocusCount(), 0);
+}
+
+// [Sound callbacks]
+
+class SoundCallbacks : public uitest::AudioUiTest {};
+
+TEST_F(SoundCallbacks, PlayByTextNameUnlessTheTesterRuns) {
+  loadText("Sounds", R"(widget Player
+  event onGo
+    call systemPlayEventOneShot "UIMove"
+    call systemPlayEventOneShot #UIMove
+    call systemPlayOneShotSound "OtherMove"
+    call systemPlayEventOneShot
+    call systemPlayEventOneShot "OtherMove"
+)");
+  uiFindWidget("Player")->fireEventByName("onGo");
+  EXPECT_EQ(startedSounds(), (std::vector<std::string>{"event:/UIMove", "event:/OtherMove"}))
+      << "a hash is no name; cues find nothing";
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(edsWriterCompileText("Scheme_UI group\n  Idle group\n    Weight int 1\n    Duration float 60\n"
+                                   "    Programs group\n",
+                                   &image, &error))
+      << error;
+  DataTreeNode* root = dataTreeParse(image.data(), image.size());
+  ASSERT_NE(root, nullptr);
+  monkeySetTree(root);
+  ASSERT_EQ(monkeySelectScheme("Scheme_UI"), 1);
+  uiFindWidget("Player")->fireEventByName("onGo");
+  EXPECT_TRUE(startedSounds().empty()) << "the tester plays silently";
+  monkeyStop();
+  monkeySetTree(nullptr);
+  dataTreeNodeDestroy(root);
 }
 
 } // namespace
