@@ -47,6 +47,7 @@ UiCallbackEntry* nextEntry() {
 
 // [SECTION] Dispatch state
 int32_t g_nesting = 0;
+UiDispatchObserver g_observer = nullptr;
 // Set when a dispatch was dropped at the nesting limit; every dispatch is refused until
 // the outermost one returns, so a fan-out of re-firing calls unwinds at once.
 bool g_tripped = false;
@@ -61,6 +62,7 @@ void dispatch(ClWidget* widget, int32_t eventHash, bool runDefault, bool runCall
   }
   const WidgetValueCell* cell = widget->findValue(eventHash);
   if (!cell || cell->type != WIDGET_VALUE_EVENT || !cell->event) return;
+  if (g_observer) g_observer(widget, eventHash);
   const UiEvent* event = cell->event;
   ++g_nesting;
   if (runDefault && event->defaultCallbackHash != 0) {
@@ -116,6 +118,23 @@ const UiCallbackEntry* uiFindCallback(int32_t hash) {
 int32_t uiCallbackCount() { return g_registry.count; }
 
 int32_t uiEventNesting() { return g_nesting; }
+
+void uiSetDispatchObserver(UiDispatchObserver observer) { g_observer = observer; }
+
+const char* uiFixedEventName(int32_t eventHash) {
+  static constexpr const char* kNames[] = {
+      "onLoad", "onDestroy", "onTick", "onRender", "onBecomeVisible", "onBecomeInvisible", "onFocus",
+      "onLoseFocus", "onTransitionOut", "onTransitionOutIsDone", "onTransitionIn",
+      "onTransitionInDoneAndIAmInFocus", "onGetPointer", "onLosePointer", "onLeft", "onRight", "onDown", "onUp",
+      "onClick", "onUnClick", "onClickAlt1", "onClickAlt2", "onBack", "onStart", "onClickAX", "onClickBCircle",
+      "onClickXSquare", "onClickYTri", "onClickL1", "onClickR1", "onClickLeftTrigger", "onClickRightTrigger",
+      "onClickL3", "onClickR3", "onClickDPADUp", "onClickDPADDown", "onClickDPADLeft", "onClickDPADRight",
+      "onExitLeft", "onExitRight", "onExitUp", "onExitDown"};
+  for (const char* name : kNames) {
+    if (nameHash(name) == eventHash) return name;
+  }
+  return nullptr;
+}
 
 // [SECTION] Firing
 

@@ -31,7 +31,7 @@
 // [SECTION] Format    sizes and limits
 // [SECTION] Records   UiLayoutProperty, UiLayoutRecord, UiLayoutRelocation, uiLayoutRead
 // [SECTION] Loading   UiLayoutEntry, uiLoadGameLayout, uiLoadLanguageLayout, uiLoadLayout,
-//                     uiLayoutInstantiate, uiLayoutPoolUsed
+//                     uiLoadLayoutFile, uiLayoutInstantiate, uiLayoutPoolUsed
 #pragma once
 
 #include <cstddef>
@@ -139,6 +139,9 @@ int32_t uiLoadLanguageLayout();
 // when a layout of that name is loaded, all 16 pool entries are in use, the file is
 // missing, empty, unreadable or over 64 MiB, or the image or its tree is refused.
 int32_t uiLoadLayout(const char* folder, const char* name);
+// The same for the file at path (a package entry or a loose file, as given), loaded
+// under the layout name `name`.
+int32_t uiLoadLayoutFile(const char* path, const char* name);
 // Reads entry->image / imageSize, plans, builds, registers, links and loads the tree
 // (entry->root). 1; 0 with nothing registered and entry->relocation empty (one debug
 // line). In the clone pass (ui_internal.h) 1 leaves root null and the relocation empty.

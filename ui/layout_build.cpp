@@ -468,11 +468,6 @@ int32_t uiLayoutInstantiate(UiLayoutEntry* entry) {
 }
 
 int32_t uiLoadLayout(const char* folder, const char* layoutName) {
-  if (!g_poolReady || g_poolClosed || !uiIsInitialised()) return 0;
-  const int32_t hash = nameHash(layoutName);
-  for (int32_t i = 0; i < g_pool.used; ++i) {
-    if (g_pool.pointers[i]->nameHash == hash) return 0;
-  }
   char path[TEXT_BUFFER_CHARS] = {0};
   if (strCopyBounded(path, folder, sizeof path) > TEXT_MAX_LENGTH || strAppendBounded(path, "UI/") > TEXT_MAX_LENGTH ||
       strAppendBounded(path, layoutName) > TEXT_MAX_LENGTH || strAppendBounded(path, ".eui") > TEXT_MAX_LENGTH) {
@@ -480,6 +475,15 @@ int32_t uiLoadLayout(const char* folder, const char* layoutName) {
     return 0;
   }
   pathNormalise(path);
+  return uiLoadLayoutFile(path, layoutName);
+}
+
+int32_t uiLoadLayoutFile(const char* path, const char* layoutName) {
+  if (!g_poolReady || g_poolClosed || !uiIsInitialised() || !path || !layoutName) return 0;
+  const int32_t hash = nameHash(layoutName);
+  for (int32_t i = 0; i < g_pool.used; ++i) {
+    if (g_pool.pointers[i]->nameHash == hash) return 0;
+  }
   UiLayoutEntry* entry = takeEntry(hash);
   if (!entry) {
     uiDebugLine("layout %s: all %d layout entries are in use", layoutName, UI_LAYOUT_POOL_SIZE);

@@ -4,7 +4,13 @@
 
 #include <cstdio>
 
+#include "media/input/monkey.h"
+#include "ui/focus.h"
+#include "ui/pointer.h"
 #include "ui/ui_internal.h"
+
+GrowHashMap uiImageMap{};
+GrowHashMap uiDeferredImages[2] = {};
 
 namespace {
 
@@ -13,6 +19,20 @@ UiRegistrar g_registrar = nullptr;
 float g_clockSteps[2] = {0.0f, 0.0f}; // seconds: system, gameplay
 UiCanvasStackHooks g_canvas{};
 UiSwitchHandOver g_handOver = nullptr;
+void (*g_quadRelease)() = nullptr;
+
+constexpr int32_t kImageMapFirstCapacity = 32;
+
+// Frees every value of map (each one heap-4 block) and the map.
+void freeMapBlocks(GrowHashMap* map) {
+  if (map->keys) {
+    for (int32_t i = 0; i < map->growAt; ++i) {
+      if (map->keys[i] != 0) heapFree(HEAP_SYSTEM_SLOW, map->values[i]);
+    }
+  }
+  growHashMapFree(map);
+  *map = GrowHashMap{};
+}
 
 void defaultSink(const char* line) { std::fprintf(stderr, "ui: %s\n", line); }
 UiDebugSink g_sink = defaultSink;
@@ -47,8 +67,14 @@ void uiCanvasPop() {
 
 void uiSetSwitchHandOver(UiSwitchHandOver handOver) { g_handOver = handOver; }
 void uiRunSwitchHandOver(ClWidget* switcher, int32_t entryIndex) {
-  if (g_handOver) g_handOver(switcher, entryIndex);
+  if (g_handOver) {
+    g_handOver(switcher, entryIndex);
+  } else {
+    uiSwitchHandOverDefault(switcher, entryIndex);
+  }
 }
+
+void uiSetQuadReleaseHook(void (*release)()) { g_quadRelease = release; }
 
 UiDebugSink uiSetDebugSink(UiDebugSink sink) {
   const UiDebugSink previous = g_sink;
@@ -70,14 +96,23 @@ void uiDebugLine(const char* format, ...) {
 int32_t uiInit() {
   if (g_initialised) return 1;
   uiGlobalValues.initDefault();
+  uiFocusReset();
+  uiDetectorsReset();
+  growHashMapInit(&uiImageMap, kImageMapFirstCapacity);
   uiLayoutPoolInit();
   growHashMapInit(&uiWidgetMap, 32);
+  growHashMapInit(&uiDeferredImages[0], kImageMapFirstCapacity);
+  growHashMapInit(&uiDeferredImages[1], kImageMapFirstCapacity);
   uiDeferredEventsInit();
   uiCallbackRegistryInit();
   if (g_registrar) g_registrar();
   uiGlobalValues.setFloatByHash(nameHash("delayMenuInputClickBack"), 0.0f);
+  uiExclusiveClickableClear();
+  for (int32_t& enabled : uiSourceEnabled) enabled = 1;
+  uiLastEventSource = -1;
   growArrayFree(&uiForwardingStack);
   growArrayInit(&uiForwardingStack);
+  monkeySetDetectorHook(uiDetectorTargetCount, uiDetectorTargetCentre);
   g_initialised = true;
   return 1;
 }
@@ -86,15 +121,24 @@ int32_t uiIsInitialised() { return g_initialised ? 1 : 0; }
 
 void uiShutdown() {
   if (!g_initialised) return;
+  monkeySetDetectorHook(nullptr, nullptr);
+  uiFocusShutdown();
   uiGlobalValues.releaseContents();
+  uiDetectorsReleaseAll();
+  if (g_quadRelease) g_quadRelease();
   // Every onDestroy runs while every widget still exists (a callback may look another
   // one up); layouts cannot load meanwhile. Then all are destroyed.
   uiLayoutPoolClose();
   forEachWidget([](ClWidget* widget) { widget->uninit(); });
+  // onDestroy callbacks may have focused or listed widgets again.
+  uiFocusShutdown();
   forEachWidget([](ClWidget* widget) { uiWidgetDestroy(widget); });
   growHashMapFree(&uiWidgetMap);
   uiWidgetMap = GrowHashMap{};
+  freeMapBlocks(&uiDeferredImages[0]);
+  freeMapBlocks(&uiDeferredImages[1]);
   uiDeferredEventsClear();
+  freeMapBlocks(&uiImageMap);
   uiLayoutPoolRelease();
   uiCallbackRegistryFree();
   growArrayFree(&uiForwardingStack);
@@ -105,6 +149,9 @@ void uiShutdown() {
 
 void uiTick() {
   if (!g_initialised) return;
+  uiDetectorsUpdate();
+  uiDispatchPointerEvents();
+  uiDispatchPadEvents();
   // The pool may grow while roots tick (a callback loading a layout): count re-read.
   for (int32_t i = 0; i < uiLayoutPoolUsed(); ++i) {
     const UiLayoutEntry* entry = uiLayoutPoolAt(i);

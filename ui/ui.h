@@ -4,15 +4,35 @@
 // layouts load (ui/layout.h) -> every frame uiSetClockSteps, uiTick, uiRender ->
 // uiShutdown (application shut-down).
 //
-//  - uiInit: global values (value map 8, flags "transitionInDone", "transitionOutDone",
-//    "isVisible" = 0), layout pool, widget map (32), deferred events (16), callback
-//    registry (1024), the installed registrar, "delayMenuInputClickBack" = 0, forwarding
-//    stack. A second uiInit without uiShutdown does nothing.
-//  - uiShutdown: nothing unless uiInit ran. Every widget first gets uninit (onDestroy,
-//    while every other widget still exists), then all are destroyed; then the deferred
-//    events, the layouts, the registry and the forwarding stack.
-//  - uiTick: ticks the root of every loaded layout (pool order), then the deferred
-//    events. uiRender: renders every root in pool order.
+//  - uiInit, in this order: global values (value map 8, flags "transitionInDone",
+//    "transitionOutDone", "isVisible" = 0); the focus list emptied; the hit, entered and
+//    left lists and both pointers cleared; the detector grid emptied and all 256
+//    detectors free; the image map (32); the layout pool; the widget map (32); the two
+//    deferred-image maps (32 each); deferred events (16); the callback registry (1024);
+//    the installed registrar; "delayMenuInputClickBack" = 0; the exclusive-clickable
+//    list emptied; every input source enabled; the forwarding stack; the input tester's
+//    detector targets. A second uiInit without uiShutdown does nothing.
+//  - uiShutdown: nothing unless uiInit ran. The exclusive-clickable list, the global
+//    values, every detector, the immediate-quad buffers (uiSetQuadReleaseHook); every
+//    widget (all get uninit, with onDestroy, while every other widget still exists, then
+//    all are destroyed); the deferred-image names and maps; deferred events; the image
+//    records and map; the layouts; the registry; the forwarding stack. Focus, the
+//    exclusive widgets and the switch history are forgotten.
+//  - uiTick: (1) the detectors update; (2) while the window has focus, onLosePointer on
+//    the owners of the detectors left and onGetPointer on those entered (unmuted ones;
+//    entering limited by the pointer-exclusive widget and the exclusive-clickable
+//    list); (3) pad events for every enabled, connected input source with a focused
+//    widget; (4) the root of every loaded layout ticks (pool order); (5) deferred events.
+//    uiRender: renders every root in pool order.
+//  - Pad events (step 3), per source i = 0..15: W = the widget focused for i; outside a
+//    non-empty exclusive-clickable list W loses focus instead. A press is an action
+//    value above 0.1 now and not before, a release the reverse. Directions (onLeft,
+//    onRight, onDown, onUp) fire while the input hold-off is 0. While the global
+//    "delayMenuInputClickBack" is above 0 it counts down by the gameplay step and the
+//    click group (onClick ... onClickDPADRight, with onUnClick, onBack and onStart) is
+//    held back; otherwise it fires while the hold-off is 0. Each event is tested against
+//    W's eventMask (onStart always passes); after each fired event W is looked up
+//    again, and the group ends when i has no focused widget or the hold-off is set.
 //  - Main thread only.
 #pragma once
 
@@ -44,3 +64,17 @@ struct UiCanvasStackHooks {
   void (*pop)();
 };
 void uiSetCanvasStackHooks(const UiCanvasStackHooks& hooks);
+
+// The renderer's immediate-quad buffers, released by uiShutdown (the renderer installs
+// its release; none by default).
+void uiSetQuadReleaseHook(void (*release)());
+
+// [SECTION] Input sources
+
+constexpr int32_t UI_INPUT_SOURCE_COUNT = 16;
+// Per device slot: non-zero lets uiTick dispatch its pad events (all 1 after uiInit).
+extern int32_t uiSourceEnabled[UI_INPUT_SOURCE_COUNT];
+// The source uiTick is dispatching (0..15); read by callbacks of input events.
+extern int32_t uiCurrentSource;
+// The source that raised the last pad event, -1 before any.
+extern int32_t uiLastEventSource;

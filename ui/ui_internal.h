@@ -60,3 +60,29 @@ void uiRunSwitchHandOver(ClWidget* switcher, int32_t entryIndex);
 // The canvas-stack seams ClWidget::render uses.
 int32_t uiCanvasDepth();
 void uiCanvasPop();
+
+// -- dispatch observer --
+// Called for every dispatch on a widget that has the event (an event value), before its
+// callbacks run: the diagnostic runner's trace and count. Null turns it off.
+using UiDispatchObserver = void (*)(const ClWidget* widget, int32_t eventHash);
+void uiSetDispatchObserver(UiDispatchObserver observer);
+// The name of an event the UI fires itself (onLoad, the pad events, ...), or null.
+const char* uiFixedEventName(int32_t eventHash);
+
+// -- start-up and shut-down steps of the modules --
+void uiFocusReset();      // focus list, exclusivity and switch history emptied
+void uiFocusShutdown();   // the same, and the exclusive-clickable list's storage freed
+void uiDetectorsReset();  // grid, pool, hit lists and pointers cleared
+void uiDetectorsReleaseAll();
+// uiTick's steps 2 and 3.
+void uiDispatchPointerEvents();
+void uiDispatchPadEvents();
+// The tick's hand-over of a finished out-transition (ui/focus.h), run unless a test
+// installed another (uiSetSwitchHandOver).
+void uiSwitchHandOverDefault(ClWidget* switcher, int32_t entryIndex);
+
+// -- images (the records come with the image code) --
+// nameHash of an image name -> its UiImage record (one heap-4 block each).
+extern GrowHashMap uiImageMap;
+// Plain [0] and localised [1] names queued for loading: nameHash -> a heap-4 copy.
+extern GrowHashMap uiDeferredImages[2];

@@ -212,6 +212,33 @@ public:
   // onTransitionIn on every static child in order.
   void fireTransitionInOnStaticChildren();
 
+  // -- focus and switching (ui/focus.cpp) --
+  // Removes the first focus entry holding this widget (later ones move up) and fires
+  // onLoseFocus; nothing when it holds none.
+  void loseFocus();
+  // On a switcher: switches to target, one of its switch entries' children (ui/focus.h).
+  // Nothing for a target that is not an entry, or on a widget without entries.
+  void switchTo(ClWidget* target);
+  // As switchTo, without focusing the target (an unfinished in-transition marks it
+  // "doNotAutomaticallyFocus" so that the next hand-over skips the focus once).
+  void switchToKeepFocus(ClWidget* target);
+  // switchTo the child after / before the first shown entry; nothing when none is shown
+  // or it is the last / first.
+  void switchToNextChild();
+  void switchToPrevChild();
+  // Switches the remembered switcher back to the remembered child (uiSwitchAndRemember).
+  void switchBackToRemembered();
+
+  // -- grid and button look (ui/grid.cpp, ui/button_look.cpp) --
+  // Depth first over children in order: the first descendant whose "gridPos" has both
+  // parts >= 0, that is visible and whose "disabled" and "gridDisabled" are 0; or null.
+  ClWidget* findFirstGridChild();
+  // Sets the cur* values and the two colours from the button's state flags.
+  void updateButtonLook();
+  // Destroys the widgets the clone pass listed below this one. The clone pass keeps no
+  // such list in this system, so there is nothing to destroy.
+  void destroyClonedChildren() {}
+
   // -- values (ui/widget_values.cpp) --
   // The cell of that name hash, or null.
   WidgetValueCell* findValue(int32_t hash) const;

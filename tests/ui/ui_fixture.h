@@ -18,6 +18,7 @@
 #include "foundation/memory/allocator.h"
 #include "tests/foundation/memory_environment.h"
 #include "tests/support/test_support.h"
+#include "ui/callbacks.h"
 #include "ui/event.h"
 #include "ui/layout.h"
 #include "ui/layout_writer.h"
@@ -70,7 +71,17 @@ inline std::vector<Registration>& registrations() {
   static std::vector<Registration> list;
   return list;
 }
+// Set by a test before SetUp: the registrar also registers the system and grid callbacks
+// (first, as the front end's does).
+inline bool& withSystemCallbacks() {
+  static bool on = false;
+  return on;
+}
 inline void registerAll() {
+  if (withSystemCallbacks()) {
+    uiRegisterSystemCallbacks();
+    uiRegisterGridCallbacks();
+  }
   for (const Registration& r : registrations()) uiRegisterCallback(r.name, r.fn);
 }
 
@@ -104,6 +115,7 @@ public:
     uiSetCallbackRegistrar(nullptr);
     uiSetLayoutCloneMode(0);
     registrations().clear();
+    withSystemCallbacks() = false;
     EXPECT_EQ(heapChunks(), baseline) << "the UI left heap-4 blocks behind";
     EXPECT_EQ(archiveEntriesUsed(), 0) << "an archive entry was left open";
     EXPECT_EQ(fileRecordsUsed(), 0) << "a file was left open";

@@ -5,6 +5,8 @@
 //                                    before it is written
 //   euitool dump IN.eui              prints the description of any image the reader
 //                                    accepts (compiling it gives the same bytes)
+//   euitool run LAYOUT --screen NAME --frames N [--input SCRIPT] [--trace]
+//                                    runs a layout headless (euitool_run.h)
 //
 // Exit codes: 0 done; 1 bad input (the message names the line or the reader's reason);
 // 2 usage.
@@ -15,6 +17,7 @@
 
 #include "foundation/archive/archive_writer.h"
 #include "foundation/memory/heap.h"
+#include "tools/euitool/euitool_run.h"
 #include "ui/layout.h"
 #include "ui/layout_writer.h"
 
@@ -25,7 +28,9 @@ constexpr size_t kArenaBytes = 512u << 20;
 constexpr size_t kAudioBytes = 1u << 20;
 
 int usage() {
-  std::fprintf(stderr, "usage: euitool compile IN.txt OUT.eui\n       euitool dump IN.eui\n");
+  std::fprintf(stderr,
+               "usage: euitool compile IN.txt OUT.eui\n       euitool dump IN.eui\n"
+               "       euitool run LAYOUT --screen NAME --frames N [--input SCRIPT] [--trace]\n");
   return 2;
 }
 
@@ -78,5 +83,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "compile") return compile(args[1], args[2]);
   if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
+  if (!args.empty() && args[0] == "run") {
+    Memory memory;
+    if (!memory.up) return failWith("no memory");
+    return euitoolRun(argc - 2, argv + 2, stdout, stderr);
+  }
   return usage();
 }

@@ -1,0 +1,186 @@
+#include "tools/euitool/euitool_run.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/archive/archive.h"
+#include "foundation/archive/archive_internal.h"
+#include "foundation/files/file.h"
+#include "foundation/files/paths.h"
+#include "foundation/settings/settings.h"
+#include "media/audio/audio_manager.h"
+#include "media/audio/audio_manager_internal.h"
+#include "media/input/controllers.h"
+#include "media/input/input.h"
+#include "media/input/mapper.h"
+#include "platform/input/input_script.h"
+#include "ui/callbacks.h"
+#include "ui/focus.h"
+#include "ui/layout.h"
+#include "ui/ui.h"
+#include "ui/ui_internal.h"
+#include "ui/widget.h"
+
+namespace {
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+struct Options {
+  const char* layout = nullptr;
+  const char* screen = nullptr;
+  const char* input = nullptr;
+  int64_t frames = -1;
+  bool trace = false;
+};
+
+struct Trace {
+  std::FILE* out = nullptr;
+  bool print = false;
+  int64_t frame = 0;
+  int64_t events = 0;
+};
+Trace g_trace;
+
+void observe(const ClWidget* widget, int32_t eventHash) {
+  ++g_trace.events;
+  if (!g_trace.print) return;
+  char hashed[16];
+  const char* event = uiFixedEventName(eventHash);
+  if (!event) {
+    std::snprintf(hashed, sizeof hashed, "@%08X", static_cast<uint32_t>(eventHash));
+    event = hashed;
+  }
+  char unnamed[16];
+  const char* name = widget->name;
+  if (!name || !name[0]) {
+    std::snprintf(unnamed, sizeof unnamed, "@%08X", static_cast<uint32_t>(widget->nameHash));
+    name = unnamed;
+  }
+  std::fprintf(g_trace.out, "%" PRId64 " %s %s\n", g_trace.frame, name, event);
+}
+
+void registerCallbacks() {
+  uiRegisterSystemCallbacks();
+  uiRegisterGridCallbacks();
+}
+
+int usage(std::FILE* err) {
+  std::fprintf(err, "usage: euitool run LAYOUT --screen NAME --frames N [--input SCRIPT] [--trace]\n");
+  return 2;
+}
+
+bool parse(int argc, const char* const* argv, Options* o) {
+  for (int i = 0; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--screen") == 0 && hasValue) {
+      o->screen = argv[++i];
+    } else if (std::strcmp(argv[i], "--input") == 0 && hasValue) {
+      o->input = argv[++i];
+    } else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+      char* end = nullptr;
+      const char* text = argv[++i];
+      const long long n = std::strtoll(text, &end, 10);
+      if (!*text || *end || n < 0) return false;
+      o->frames = n;
+    } else if (std::strcmp(argv[i], "--trace") == 0) {
+      o->trace = true;
+    } else if (!o->layout && argv[i][0] != '-') {
+      o->layout = argv[i];
+    } else {
+      return false;
+    }
+  }
+  return o->layout && o->screen && o->frames >= 0;
+}
+
+// The layout name of a path: its file name without the extension.
+std::string layoutName(const char* path) {
+  std::string name(path);
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// Everything the run starts, stopped in reverse by the destructor.
+class Session {
+public:
+  explicit Session(const ClInputScript* script) : devices_(script) {
+    filePoolInit();
+    fileLockCreate();
+    pathsInit();
+    archivePoolInit();
+    archiveEntryPoolInit();
+    archiveMountRequestPoolInit();
+    settingsInit();
+    inputInstallBackends(devices_.keyboard(), devices_.controllers());
+    inputInitialize();
+    steamInputActivateActionSet(INPUT_ACTION_SET_MENU);
+    inputHoldOffFrames = 0;
+    for (int32_t p = 0; p < INPUT_PLAYER_COUNT; ++p) inputMapperPush(p, inputMapperMenus());
+    // Headless: the window is focused from the start.
+    ClAudioManager::resumeForFocusGain();
+    uiSetCallbackRegistrar(registerCallbacks);
+    uiInit();
+    uiSetDispatchObserver(observe);
+  }
+  ~Session() {
+    uiSetDispatchObserver(nullptr);
+    uiShutdown();
+    uiSetCallbackRegistrar(nullptr);
+    audioManagerResetFocus();
+    inputShutdown();
+    inputMapperClearStacks();
+    inputInstallBackends(nullptr, nullptr);
+    settingsShutdown();
+    fileLockRelease();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+private:
+  ClScriptedInput devices_;
+};
+
+} // namespace
+
+int euitoolRun(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  Options options;
+  if (!parse(argc, argv, &options)) return usage(err);
+  ClInputScript script;
+  std::string error;
+  if (options.input ? !script.load(options.input, false, &error) : !script.parse("", 0, "(none)", false, &error)) {
+    std::fprintf(err, "euitool: %s\n", error.c_str());
+    return 1;
+  }
+  g_trace = Trace{out, options.trace, 0, 0};
+  Session session(&script);
+  const std::string name = layoutName(options.layout);
+  if (!uiLoadLayoutFile(options.layout, name.c_str())) {
+    std::fprintf(err, "euitool: %s: the layout does not load\n", options.layout);
+    return 1;
+  }
+  if (!uiFindWidget("TopLevelSwitcher")) {
+    std::fprintf(err, "euitool: %s: no widget is called TopLevelSwitcher\n", options.layout);
+    return 1;
+  }
+  if (!uiSwitchTopLevel(options.screen)) {
+    std::fprintf(err, "euitool: %s: no widget is called %s\n", options.layout, options.screen);
+    return 1;
+  }
+  for (int64_t f = 0; f < options.frames; ++f) {
+    g_trace.frame = f;
+    uiSetClockSteps(kFrameSeconds, kFrameSeconds);
+    inputFrameUpdate(kFrameSeconds);
+    inputMapperRunAll();
+    uiTick();
+    uiRender();
+  }
+  const ClWidget* focused = uiFocusCount() > 0 ? uiFocusEntryAt(0)->widget : nullptr;
+  std::fprintf(out, "frames %" PRId64 " events %" PRId64 " focus %s\n", options.frames, g_trace.events,
+               focused && focused->name ? focused->name : "-");
+  return 0;
+}
