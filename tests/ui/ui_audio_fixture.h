@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio_internal.h"
 #include "tests/media/audio_manager_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/ui/ui_journal.h"
 #include "ui/callbacks.h"
 #include "ui/focus.h"
@@ -76,7 +77,10 @@ public:
     ASSERT_TRUE(euiWriterCompileText(text, &image, &error)) << error;
     std::ofstream(dir + "/UI/" + name + ".eui", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    ASSERT_EQ(uiLoadLayout((dir + "/").c_str(), name.c_str()), 1);
+    // Layouts are found below the working folder (rooted names are refused).
+    testsupport::ScopedWorkingFolder inside(dir);
+    ASSERT_TRUE(inside.ok());
+    ASSERT_EQ(uiLoadLayout(".\\", name.c_str()), 1);
     take();
   }
 

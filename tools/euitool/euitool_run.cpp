@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "foundation/archive/archive.h"
@@ -96,6 +97,24 @@ bool parse(int argc, const char* const* argv, Options* o) {
 }
 
 // The layout name of a path: its file name without the extension.
+// The loose-file fallback opens only names below the working folder (a rooted or ".."
+// name could come from data), so the layout the user names is loaded from inside its own
+// folder; the working folder is back afterwards.
+bool loadLayoutFromItsFolder(const char* path, const char* name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file(path);
+  const fs::path before = fs::current_path(ec);
+  if (ec) return false;
+  if (file.has_parent_path()) {
+    fs::current_path(file.parent_path(), ec);
+    if (ec) return false;
+  }
+  const bool loaded = uiLoadLayoutFile(file.filename().string().c_str(), name) != 0;
+  fs::current_path(before, ec);
+  return loaded && !ec;
+}
+
 std::string layoutName(const char* path) {
   std::string name(path);
   const size_t slash = name.find_last_of("/\\");
@@ -159,7 +178,7 @@ int euitoolRun(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   g_trace = Trace{out, options.trace, 0, 0};
   Session session(&script);
   const std::string name = layoutName(options.layout);
-  if (!uiLoadLayoutFile(options.layout, name.c_str())) {
+  if (!loadLayoutFromItsFolder(options.layout, name.c_str())) {
     std::fprintf(err, "euitool: %s: the layout does not load\n", options.layout);
     return 1;
   }
