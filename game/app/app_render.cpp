@@ -18,6 +18,7 @@
 #include "render/graphics_startup.h"
 #include "render/render_device.h"
 #include "render/render_thread.h"
+#include "ui/pointer.h"
 #include "ui/ui.h"
 
 namespace {
@@ -36,6 +37,7 @@ void appRendererStartup() {
   windowClearQuit();
   GraphicsStartupHooks hooks{};
   hooks.uiInit = uiInit;
+  hooks.setPointerImage = uiPointerSetImageName;
   graphicsSetStartupHooks(&hooks);
   g_profileDisplay = GRAPHICS_PROFILE_DEFAULTS;
   g_graphicsStarted = 0;
