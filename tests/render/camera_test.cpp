@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlyCase{"fov_down_floor", CAMERA_FLY_FOV_DOWN, 1.0f, 0, 5, 0, {0, 0, 0}, 5},
                       FlyCase{"fov_up", CAMERA_FLY_FOV_UP, 1.0f, 0, 165, 0, {0, 0, 0}, 170},
                       FlyCase{"fov_up_ceiling", CAMERA_FLY_FOV_UP, 1.0f, 0, 170, 0, {0, 0, 0}, 170}),
-    [](const ::testing::TestParamInfo<FlyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FlyCase>& row) { return row.param.name; });
 
 TEST_F(Cameras, DebugCameraTurnsRightAndLooksUp) {
   ClCameraDebug camera; // identity: looking along -z, up +y

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitRow{"beams_37_on_40", PRIM_KIND_BEAM, 37, 40, 37},
                       SplitRow{"shapes_100_on_40", PRIM_KIND_SHAPE, 100, 40, 4},
                       SplitRow{"billboards_100_on_99", PRIM_KIND_BILLBOARD, 100, 99, 4}),
-    [](const ::testing::TestParamInfo<SplitRow>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SplitRow>& row) { return row.param.name; });
 
 TEST(PrimSplitRule, PerTaskCountsKeepWithinTheTaskRecords) {
   struct Row {
