@@ -6,9 +6,4 @@ int32_t g_index = 0;
 
 int32_t renderDoubleBufferIndex() { return g_index; }
 
-int32_t renderDoubleBufferFlip() {
-  g_index = 1 - g_index;
-  return g_index;
-}
-
-void renderDoubleBufferReset() { g_index = 0; }
+void renderSetDoubleBufferIndex(int32_t index) { g_index = index ? 1 : 0; }

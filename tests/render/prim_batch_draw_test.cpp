@@ -31,7 +31,7 @@ protected:
     workersSetCountOverride(3);
     ASSERT_EQ(jobSystemInit(), 1);
     ASSERT_EQ(primBatchesInit(), 1);
-    renderDoubleBufferReset();
+    renderSetDoubleBufferIndex(0);
   }
   void TearDown() override {
     primBatchesResetCounts(0);

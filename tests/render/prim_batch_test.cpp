@@ -41,7 +41,7 @@ protected:
     workersSetCountOverride(workers);
     ASSERT_EQ(jobSystemInit(), 1);
     ASSERT_EQ(primBatchesInit(), 1);
-    renderDoubleBufferReset();
+    renderSetDoubleBufferIndex(0);
     primBatchesResetCounts(0);
     primBatchesResetCounts(1);
   }
@@ -97,7 +97,9 @@ TEST_F(PrimBatches, AThousandEmptyFramesReserveNothingAndKeepEveryContext) {
     for (int32_t kind = 0; kind < PRIM_KINDS; ++kind) ASSERT_EQ(primContextsUsed(kind), 0) << "kind " << kind;
     buildAll();
     spriteBatchEndFrame();
-    primBatchesResetCounts(renderDoubleBufferFlip());
+    // The hand-over flips the index; the next frame's tables start empty.
+    renderSetDoubleBufferIndex(1 - renderDoubleBufferIndex());
+    primBatchesResetCounts(renderDoubleBufferIndex());
   }
   EXPECT_EQ(jobListCount(), 0) << "every job was waited for";
   EXPECT_EQ(primSkippedCount(), 0);
@@ -295,7 +297,7 @@ TEST_F(PrimBatches, TheTablesOfTheCurrentIndexAreBuiltAndResetAlone) {
   EXPECT_EQ(primBatchesTestAddItem(PRIM_KIND_SHAPE, 0, unbound), 0);
 
   spriteBatchBeginFrame();
-  renderDoubleBufferFlip(); // index 1
+  renderSetDoubleBufferIndex(1);
   primBatchesBuild(SPRITE_PASS_UNDRAWN_2, camera);
   EXPECT_EQ(spriteBatchState().quads, 2);
   primBatchesResetCounts(renderDoubleBufferIndex());
