@@ -49,6 +49,8 @@
 #include "platform/io.h"
 #include "platform/store/store.h"
 #include "platform/window/window.h"
+#include "render/camera.h"
+#include "render/prim_batch.h"
 #include "render/sprite_batch.h"
 #include "render/texture.h"
 #include "render/shader.h"
@@ -73,6 +75,9 @@ void startThreadLists() {
   // The thread lists and their lock; task threads cannot be tracked without them.
   if (!threadsInit()) appFatalExit();
 }
+
+// The static identity transform and zero vector the cameras fall back on.
+void startIdentityTransform() { worldStaticsReset(); }
 
 void startSettingsTable() {
   // The table, its 256-slot index and the reader. The data-tree cache is made by its
@@ -196,10 +201,28 @@ void startJobs() {
   if (!jobSystemInit()) appFatalExit();
 }
 
+// The free-fly camera as camera 0, where the render side's blender finds its current
+// camera. Without it (no memory) the blender copies nothing and the game runs on.
+void startDebugCamera() {
+  if (ClCameraDebug* camera = new ClCameraDebug()) {
+    const Mat3 rotation{{{0.99997f, 0.00489f, -0.00599f, 0.0f},
+                         {0.0f, 0.77481f, 0.63220f, 0.0f},
+                         {0.00773f, -0.63218f, 0.77478f, 0.0f}}};
+    worldObjectSetPosition(camera, 4.819f, 5.938f, 9.864f);
+    camera->setWorldRotation(rotation);
+    if (!cameraListAppend(camera)) delete camera;
+  } else {
+    std::fprintf(stderr, "pellmora: no memory for the debug camera\n");
+  }
+  cameraPoolInit();
+}
+
 void startValueStacks() {
   gameSpeedReset();
   gameSpeedPush(1.0f);
-  // The debug camera's flag stack gets its 0 here once cameras exist.
+  // 0: the debug camera may fly.
+  cameraDebugFlagReset();
+  cameraDebugFlagPush(0);
 }
 
 void startDefaultProfile() {
@@ -224,8 +247,7 @@ void startCreateSaveFolder() {
 constexpr AppStep kStartupSteps[] = {
     {1, "store input", startStoreInput},
     {2, "thread lists", startThreadLists},
-    // Filled by the cameras: the static identity world transform.
-    {3, "identity transform", nullptr},
+    {3, "identity transform", startIdentityTransform},
     {4, "settings table", startSettingsTable},
     {5, "random seed", startRandomSeed},
     {6, "frame counter", startFrameCounter},
@@ -244,8 +266,7 @@ constexpr AppStep kStartupSteps[] = {
     {19, "jobs", startJobs},
     // Filled by the renderer: flipbook sets, the font and font-family pools.
     {20, "flipbooks and fonts", nullptr},
-    // Filled by the cameras: the debug camera as camera 0 and the camera pool.
-    {21, "debug camera", nullptr},
+    {21, "debug camera", startDebugCamera},
     {22, "value stacks", startValueStacks},
     // The renderer adds its texture map here.
     {23, "texture map and movie", startTextureMapAndMovie},
@@ -288,7 +309,13 @@ void stopEngineState() {
 
 // Flipbooks, the start-up object lists, the target pool and the atlases add theirs before
 // the textures once they exist.
-void stopRendererObjects() { textureManagerShutdown(); }
+void stopRendererObjects() {
+  textureManagerShutdown();
+  primBatchesShutdown();
+}
+
+// The game camera goes with the list; whoever held it has forgotten it at step 4.
+void stopCameras() { cameraListDeleteAll(); }
 
 void stopSettings() {
   dataTreeCacheClear();
@@ -344,7 +371,7 @@ void stopRumbleAudioUiFonts() {
 
 void stopMovieAndDevice() {
   movieStop();
-  // The camera blender is released here once cameras exist.
+  cameraBlenderRelease();
   appRendererShutdown();
 }
 
@@ -368,13 +395,11 @@ constexpr AppStep kShutdownSteps[] = {
     {7, "renderer objects", stopRendererObjects},
     // Rumble, canvases, the UI and the fonts add theirs here.
     {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
-    // Filled by the cameras.
-    {9, "cameras", nullptr},
+    {9, "cameras", stopCameras},
     {10, "profile buffers", stopProfileBuffers},
     {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
     {13, "input and shaders", stopInputAndShaders},
-    // The renderer adds the camera blender to the device here.
     {14, "movie and device", stopMovieAndDevice},
     {15, "engine variables", stopEngineVariables},
     {16, "drain reads", stopReads},
