@@ -33,6 +33,7 @@
 #include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "game/camera/game_camera.h"
 #include "game/profile/profile.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
@@ -192,7 +193,10 @@ void startRumbleGate() { rumbleInit(); }
 void startInputTester() { monkeyInit(); }
 
 void startSessionAndConfiguration() {
-  // The start images; the stage and overlay configurations follow here once they exist.
+  // The game camera (session row 6; the camera list owns it and shut-down row 9 deletes
+  // it), then the start images; the stage and overlay configurations follow here once
+  // they exist.
+  gameSession.gameCamera = gameCameraCreate();
   gameLoadSessionData();
 }
 

@@ -3,6 +3,7 @@
 #include "tests/game/app_run_fixture.h"
 
 #include "game/camera/game_camera.h"
+#include "game/session/session.h"
 #include "render/camera.h"
 #include "render/camera_internal.h"
 #include "render/matrix_stack.h"
@@ -70,8 +71,8 @@ TEST_F(AppRun, CamerasLiveFromStartUpToTheirShutDownRows) {
     }
     if (table == "shutdown" && n == 1) {
       ++looked;
-      // What the session data and graphics start-up do once they exist.
-      game = gameCameraCreate();
+      // Start-up row 29 made the game camera for the session.
+      game = gameSession.gameCamera;
       ASSERT_NE(game, nullptr);
       EXPECT_EQ(gameCamera(), game);
       EXPECT_EQ(cameraListCount(), 2);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,16 +122,25 @@ TEST_F(PellmoraProcess, ThreeFramesRunEveryStepInOrderAndExitZero) {
   EXPECT_EQ(childprocess::readText(s.stdoutPath), "") << "nothing asked for the help text";
 }
 
-TEST_F(PellmoraProcess, EmptyStepsAreMarkedAndFilledOnesAreNot) {
+TEST_F(PellmoraProcess, TraceLinesNameTheirStepAndFilledStepsAreNotMarkedEmpty) {
   const Spec s = spec({}, "marks");
   ASSERT_TRUE(runFrames(s, 1).exited);
   const std::string err = childprocess::readText(s.stderrPath);
-  // Rows of subsystems not built yet say so; rows that run must not.
-  for (const char* line : {"startup 21 debug camera (empty)\n"}) EXPECT_NE(err.find(line), std::string::npos) << line;
+  // Every trace line is "<table> <n> <name>", with " (empty)" only for a step whose
+  // subsystem does not run yet.
+  const std::regex traceLine(R"(^(main|startup|shutdown) [0-9]+ [a-zA-Z0-9 ,.'-]+( \(empty\))?$)");
+  std::istringstream lines(err);
+  int32_t traced = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("main ", 0) != 0 && line.rfind("startup ", 0) != 0 && line.rfind("shutdown ", 0) != 0) continue;
+    ++traced;
+    EXPECT_TRUE(std::regex_match(line, traceLine)) << line;
+  }
+  EXPECT_EQ(traced, 9 + 29 + 19);
   for (const char* line : {"main 2 store client\n", "main 3 memory\n", "startup 2 thread lists\n",
                            "startup 13 store layer\n", "startup 15 audio\n", "startup 18 input\n", "startup 19 jobs\n",
-                           "startup 29 session and configuration\n", "shutdown 11 store layer\n",
-                           "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
+                           "startup 21 debug camera\n", "startup 29 session and configuration\n",
+                           "shutdown 11 store layer\n", "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
     EXPECT_NE(err.find(line), std::string::npos) << line;
 }
 
