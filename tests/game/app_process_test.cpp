@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,19 +121,41 @@ TEST_F(PellmoraProcess, ThreeFramesRunEveryStepInOrderAndExitZero) {
   EXPECT_EQ(childprocess::readText(s.stdoutPath), "") << "nothing asked for the help text";
 }
 
+// "<table> <n> <name>" with an optional " (empty)"; no <regex>, whose g++ 12 headers
+// warn falsely under the sanitizers.
+bool isTraceLine(std::string line) {
+  const std::string emptyMark = " (empty)";
+  if (line.size() > emptyMark.size() && line.compare(line.size() - emptyMark.size(), emptyMark.size(), emptyMark) == 0)
+    line.resize(line.size() - emptyMark.size());
+  const size_t table = line.find(' ');
+  if (table == std::string::npos) return false;
+  const std::string name = line.substr(0, table);
+  if (name != "main" && name != "startup" && name != "shutdown") return false;
+  size_t i = table + 1;
+  const size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  if (i == digits || i >= line.size() || line[i] != ' ' || i + 1 == line.size()) return false;
+  for (++i; i < line.size(); ++i) {
+    const char c = line[i];
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == ' ' || c == ',' || c == '.' || c == '\'' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 TEST_F(PellmoraProcess, TraceLinesNameTheirStepAndFilledStepsAreNotMarkedEmpty) {
   const Spec s = spec({}, "marks");
   ASSERT_TRUE(runFrames(s, 1).exited);
   const std::string err = childprocess::readText(s.stderrPath);
   // Every trace line is "<table> <n> <name>", with " (empty)" only for a step whose
   // subsystem does not run yet.
-  const std::regex traceLine(R"(^(main|startup|shutdown) [0-9]+ [a-zA-Z0-9 ,.'-]+( \(empty\))?$)");
   std::istringstream lines(err);
   int32_t traced = 0;
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("main ", 0) != 0 && line.rfind("startup ", 0) != 0 && line.rfind("shutdown ", 0) != 0) continue;
     ++traced;
-    EXPECT_TRUE(std::regex_match(line, traceLine)) << line;
+    EXPECT_TRUE(isTraceLine(line)) << line;
   }
   EXPECT_EQ(traced, 9 + 29 + 19);
   for (const char* line : {"main 2 store client\n", "main 3 memory\n", "startup 2 thread lists\n",
