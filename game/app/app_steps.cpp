@@ -46,6 +46,8 @@
 #include "platform/file.h"
 #include "platform/io.h"
 #include "platform/store/store.h"
+#include "render/canvas.h"
+#include "render/render_target.h"
 #include "render/sprite_batch.h"
 #include "render/texture.h"
 
@@ -267,9 +269,12 @@ void stopEngineState() {
   engineStateShutdown();
 }
 
-// Flipbooks, the start-up object lists, the target pool and the atlases add theirs before
-// the textures once they exist.
-void stopRendererObjects() { textureManagerShutdown(); }
+// Flipbooks, the start-up object lists and the atlases add theirs before the textures once
+// they exist. The pooled targets go before the textures: destroying them purges their sets.
+void stopRendererObjects() {
+  renderTargetPoolDestroy();
+  textureManagerShutdown();
+}
 
 void stopSettings() {
   dataTreeCacheClear();
@@ -310,6 +315,8 @@ void stopRumbleAudioUiFonts() {
   // The channels' timers go back to the pool and every pad stops; then the audio.
   rumbleShutdown();
   ClAudioManager::shutdown();
+  // The UI and the fonts follow the canvases once they exist.
+  canvasSystemShutdown();
 }
 
 void stopMovieAndDevice() { movieStop(); }
@@ -333,7 +340,7 @@ constexpr AppStep kShutdownSteps[] = {
     {5, "renderer resources and engine state", stopEngineState},
     {6, "profile", stopProfile},
     {7, "renderer objects", stopRendererObjects},
-    // Rumble, canvases, the UI and the fonts add theirs here.
+    // The UI and the fonts add theirs here.
     {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
     // Filled by the cameras.
     {9, "cameras", nullptr},
