@@ -87,11 +87,11 @@ protected:
     return rgba;
   }
 
-  std::vector<uint8_t> readGroup(const ClRenderTargetGroupBase* g, int32_t target = 0) {
+  std::vector<uint8_t> readGroup(const ClRenderTargetGroupBase* g, int32_t index = 0) {
     std::vector<uint8_t> rgba;
-    EXPECT_TRUE(g && target < g->targets.count);
-    if (g && target < g->targets.count) {
-      EXPECT_EQ(set.context->readBack(g->targets.data[target]->colourTexture, &rgba), 1);
+    EXPECT_TRUE(g && index < g->targets.count);
+    if (g && index < g->targets.count) {
+      EXPECT_EQ(set.context->readBack(g->targets.data[index]->colourTexture, &rgba), 1);
     }
     return rgba;
   }
