@@ -51,7 +51,9 @@
 #include "platform/store/store.h"
 #include "platform/window/window.h"
 #include "render/camera.h"
+#include "render/canvas.h"
 #include "render/prim_batch.h"
+#include "render/render_target.h"
 #include "render/sprite_batch.h"
 #include "render/texture.h"
 #include "render/shader.h"
@@ -311,9 +313,10 @@ void stopEngineState() {
   engineStateShutdown();
 }
 
-// Flipbooks, the start-up object lists, the target pool and the atlases add theirs before
-// the textures once they exist.
+// Flipbooks, the start-up object lists and the atlases add theirs before the textures once
+// they exist. The pooled targets go before the textures: destroying them purges their sets.
 void stopRendererObjects() {
+  renderTargetPoolDestroy();
   textureManagerShutdown();
   primBatchesShutdown();
 }
@@ -368,7 +371,8 @@ void stopRumbleAudioUiFonts() {
   // The channels' timers go back to the pool and every pad stops; then the audio.
   rumbleShutdown();
   ClAudioManager::shutdown();
-  // Canvases come before the UI here once they exist; the fonts after it.
+  // The canvases before the UI; the fonts after it once they exist.
+  canvasSystemShutdown();
   uiShutdown();
 }
 
@@ -397,7 +401,7 @@ constexpr AppStep kShutdownSteps[] = {
     {5, "renderer resources and engine state", stopEngineState},
     {6, "profile", stopProfile},
     {7, "renderer objects", stopRendererObjects},
-    // Rumble, canvases, the UI and the fonts add theirs here.
+    // The fonts add theirs here.
     {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
     {9, "cameras", stopCameras},
     {10, "profile buffers", stopProfileBuffers},
