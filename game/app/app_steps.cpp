@@ -46,7 +46,10 @@
 #include "platform/file.h"
 #include "platform/io.h"
 #include "platform/store/store.h"
+#include "render/atlas.h"
+#include "render/font.h"
 #include "render/sprite_batch.h"
+#include "render/tex_anim.h"
 #include "render/texture.h"
 
 int32_t appQuitRequested = 0;
@@ -178,6 +181,13 @@ void startJobs() {
   if (!jobSystemInit()) appFatalExit();
 }
 
+// The flipbook-set table (heap 3) and the two font pools; nothing is loaded yet.
+void startFlipbooksAndFonts() {
+  flipbookSetsInit();
+  fontPoolInit();
+  fontFamilyPoolInit();
+}
+
 void startValueStacks() {
   gameSpeedReset();
   gameSpeedPush(1.0f);
@@ -223,8 +233,7 @@ constexpr AppStep kStartupSteps[] = {
     {17, "engine variables", startEngineVariables},
     {18, "input", startInput},
     {19, "jobs", startJobs},
-    // Filled by the renderer: flipbook sets, the font and font-family pools.
-    {20, "flipbooks and fonts", nullptr},
+    {20, "flipbooks and fonts", startFlipbooksAndFonts},
     // Filled by the cameras: the debug camera as camera 0 and the camera pool.
     {21, "debug camera", nullptr},
     {22, "value stacks", startValueStacks},
@@ -267,9 +276,14 @@ void stopEngineState() {
   engineStateShutdown();
 }
 
-// Flipbooks, the start-up object lists, the target pool and the atlases add theirs before
-// the textures once they exist.
-void stopRendererObjects() { textureManagerShutdown(); }
+// The flipbook sets first (their frames point into the atlases), then the atlases, which
+// unload their page textures by name, then every texture. The start-up object lists and
+// the target pool go between the sets and the atlases once they exist.
+void stopRendererObjects() {
+  flipbookSetsClear();
+  atlasShutdown();
+  textureManagerShutdown();
+}
 
 void stopSettings() {
   dataTreeCacheClear();
