@@ -102,7 +102,7 @@ bool assetioDecodePng(const std::vector<uint8_t>& bytes, int32_t maxSide, AssetI
   uint32_t w = 0, h = 0;
   const int32_t result = pngDecode(&pixels, &w, &h, bytes.data(), bytes.size());
   if (result != PNG_OK) {
-    *error = result == PNG_ERROR_NO_MEMORY ? "too large for the memory the tool has" : "not a readable PNG image (decoder error " + std::to_string(result) + ")";
+    *error = result == PNG_ERROR_NO_MEMORY ? "too large for the memory the tool has" : "not a readable image (PNG decoder error " + std::to_string(result) + ")";
     return false;
   }
   if (w > static_cast<uint32_t>(maxSide) || h > static_cast<uint32_t>(maxSide)) {
