@@ -63,8 +63,15 @@ texturetest::Picture generated(int i) {
 class PackedAtlas {
 public:
   static const std::string& dir() {
-    static const std::string made = pack();
-    return made;
+    // Removed at exit, after the last test.
+    static const struct Folder {
+      std::string path = pack();
+      ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+      }
+    } folder;
+    return folder.path;
   }
 
 private:
@@ -77,7 +84,6 @@ private:
     const std::string command = std::string(ATLASPACK_PATH) + " --name Gen --trim --page-size " + std::to_string(kPageSize) + " " + d +
                                 "/out " + d + "/in > " + d + "/pack.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::atexit([] { fs::remove_all(PackedAtlas::dir()); });
     return d;
   }
 };
