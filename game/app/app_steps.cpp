@@ -50,11 +50,14 @@
 #include "platform/io.h"
 #include "platform/store/store.h"
 #include "platform/window/window.h"
+#include "render/atlas.h"
 #include "render/camera.h"
 #include "render/canvas.h"
+#include "render/font.h"
 #include "render/prim_batch.h"
 #include "render/render_target.h"
 #include "render/sprite_batch.h"
+#include "render/tex_anim.h"
 #include "render/texture.h"
 #include "render/shader.h"
 #include "ui/ui.h"
@@ -207,6 +210,13 @@ void startJobs() {
   if (!jobSystemInit()) appFatalExit();
 }
 
+// The flipbook-set table (heap 3) and the two font pools; nothing is loaded yet.
+void startFlipbooksAndFonts() {
+  flipbookSetsInit();
+  fontPoolInit();
+  fontFamilyPoolInit();
+}
+
 // The free-fly camera as camera 0, where the render side's blender finds its current
 // camera. Without it (no memory) the blender copies nothing and the game runs on.
 void startDebugCamera() {
@@ -270,8 +280,7 @@ constexpr AppStep kStartupSteps[] = {
     {17, "engine variables", startEngineVariables},
     {18, "input", startInput},
     {19, "jobs", startJobs},
-    // Filled by the renderer: flipbook sets, the font and font-family pools.
-    {20, "flipbooks and fonts", nullptr},
+    {20, "flipbooks and fonts", startFlipbooksAndFonts},
     {21, "debug camera", startDebugCamera},
     {22, "value stacks", startValueStacks},
     // The renderer adds its texture map here.
@@ -313,10 +322,14 @@ void stopEngineState() {
   engineStateShutdown();
 }
 
-// Flipbooks, the start-up object lists and the atlases add theirs before the textures once
-// they exist. The pooled targets go before the textures: destroying them purges their sets.
+// The flipbook sets first (their frames point into the atlases); the pooled targets
+// before the textures (destroying them purges their sets); the atlases, which unload their
+// page textures by name; then every texture. The start-up object lists go after the sets
+// once they exist.
 void stopRendererObjects() {
+  flipbookSetsClear();
   renderTargetPoolDestroy();
+  atlasShutdown();
   textureManagerShutdown();
   primBatchesShutdown();
 }

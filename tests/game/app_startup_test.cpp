@@ -30,6 +30,7 @@
 #include "render/canvas.h"
 #include "render/post_effect.h"
 #include "render/render_target.h"
+#include "render/tex_anim.h"
 #include "render/texture_internal.h"
 
 namespace {
@@ -74,9 +75,12 @@ TEST_F(AppRun, LooseIniChoosesLanguageAndSaveFolderAndStartsTheEngine) {
     EXPECT_NE(fileLock(), nullptr);
     EXPECT_EQ(gameSpeedTop(), 1.0f);
     EXPECT_EQ(gameSpeedStack.count, 1);
+    // Step 20 made the flipbook table; shut-down step 7 frees the set again.
+    EXPECT_NE(flipbookSetAdd("StartUpProbe", 10.0f, 0), nullptr);
   };
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(looked);
+  EXPECT_EQ(flipbookSetFind("StartUpProbe"), nullptr) << "the table is gone after shut-down";
   EXPECT_TRUE(fs::is_directory(work_ + "/SAVEDATA"));
   EXPECT_TRUE(fs::is_empty(data_)) << "nothing belongs under the application-data folder";
 }
