@@ -52,4 +52,10 @@ ScopedWorkingFolder::~ScopedWorkingFolder() {
   if (ok_ && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "could not return to " << previous_;
 }
 
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  return text;
+}
+
 } // namespace testsupport

@@ -21,6 +21,10 @@ std::string makeScratchDir(const char* tag);
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
+// Every `from` in text replaced by `to`, scanning on after each replacement (so a `to`
+// holding `from`, as a random scratch-folder name can, is left as it is).
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
 // Makes `folder` the working folder for one scope, so that the engine's relative names
 // (".\project.ini", "Scripts\a.eds") name loose files there; the previous folder comes
 // back at the end of the scope. ok() is false when the change failed.

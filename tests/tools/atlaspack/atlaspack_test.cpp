@@ -239,7 +239,7 @@ TEST_F(AtlaspackRun, RefusesBadArgumentsAndInputsAndWritesNothing) {
   };
   for (const Row& row : rows) {
     std::string args = row.args;
-    for (size_t at; (at = args.find("OUT")) != std::string::npos;) args.replace(at, 3, dir + "/out");
+    args = testsupport::replaceAll(args, "OUT", dir + "/out");
     std::string out;
     EXPECT_EQ(run(args, &out), row.exit) << row.name << "\n" << out;
     EXPECT_NE(out.find(row.message), std::string::npos) << row.name << "\n" << out;
