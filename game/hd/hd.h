@@ -66,7 +66,7 @@ int32_t hdLoopDifficulty(int32_t loopsCompleted);
 
 void hdDrawInGame();
 void hdUpdateInGame();
-// One black quad over the wide stage (mask 64) with alpha 255 - k*255/7, k =
+// One black quad over the wide stage (mask 64) with alpha (7 - k)*255/7, k =
 // trunc(7 * fadeLevel^1.6); nothing while a hook says the pause screen or the device
 // selection is open.
 void hdDrawFadeQuad();

@@ -336,7 +336,9 @@ uint32_t hdFadeAlpha(float fadeLevel) {
   const float level = fadeLevel > 0.0f ? fadeLevel : 0.0f;
   int32_t k = int32_t(7.0f * std::pow(level, 1.6f));
   k = k < 0 ? 0 : k > 7 ? 7 : k;
-  return uint32_t(255 - k * 255 / 7);
+  // (7 - k) * 255 / 7 gives the listed levels 255, 218, ..., 36, 0; 255 - k * 255 / 7 would
+  // give 219, 183, ... instead.
+  return uint32_t((7 - k) * 255 / 7);
 }
 
 void hdDrawFadeQuad() {

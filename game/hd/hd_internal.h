@@ -105,6 +105,8 @@ inline constexpr int32_t HD_PROPS = 16;
 StagePiece* hdPieces();
 StageProp* hdProps();
 DoorState* hdDoors();
+// Plays a one-shot sound event (ClAudioManager::playEventOneShot; tests replace it).
+extern void (*hdPlayOneShot)(const char* name);
 // The frame each door showed last (1-3), for tests.
 int32_t hdDoorFrame(int32_t door);
 

@@ -57,7 +57,7 @@ void drawDoors() {
     if (near) {
       if (s.openArmed) {
         s.openArmed = 0;
-        ClAudioManager::playEventOneShot("IGSFX_SlidingDoorOpening1");
+        hdPlayOneShot("IGSFX_SlidingDoorOpening1");
       }
       s.closeArmed = 1;
       s.closeTime = 0.0f;
@@ -66,7 +66,7 @@ void drawDoors() {
     } else {
       if (s.closeArmed) {
         s.closeArmed = 0;
-        ClAudioManager::playEventOneShot("IGSFX_SlidingDoorClosing1");
+        hdPlayOneShot("IGSFX_SlidingDoorClosing1");
       }
       s.openArmed = 1;
       s.openTime = 0.0f;
@@ -156,6 +156,8 @@ constexpr PropRow kPropsStage2[] = {{495, 194, 45},  {529, 183, 46},  {925, 190,
                                     {1136, 208, 45}, {1174, 204, 46}, {1326, 200, 45}, {1359, 188, 46}};
 
 } // namespace
+
+void (*hdPlayOneShot)(const char* name) = &ClAudioManager::playEventOneShot;
 
 StagePiece* hdPieces() { return pieces; }
 StageProp* hdProps() { return props; }
