@@ -60,6 +60,13 @@ inline std::vector<TestEntry> defaultEntries() {
       {"type311-anim0-1_224", 0.35f, 0.60f, 0.40f, 0.65f, 8, 8, 8, 8, 0, 0},
       {"type70-anim0-1_224", 0.40f, 0.60f, 0.45f, 0.65f, 8, 8, 8, 8, 0, 0},
       {"type73-anim0-1_224", 0.45f, 0.60f, 0.50f, 0.65f, 8, 8, 8, 8, 0, 0},
+      {"IM-BG1a_224", 0.00f, 0.00f, 0.01f, 0.01f, 2000, 512, 2000, 512, 0, 0},
+      {"bg1-tailordoor1_224", 0.01f, 0.00f, 0.02f, 0.01f, 2000, 512, 2000, 512, 0, 0},
+      {"bg1-tailordoor2_224", 0.02f, 0.00f, 0.03f, 0.01f, 2000, 512, 2000, 512, 0, 0},
+      {"bg1-tailordoor3_224", 0.03f, 0.00f, 0.04f, 0.01f, 2000, 512, 2000, 512, 0, 0},
+      {"ashtray-smoke1_224", 0.04f, 0.00f, 0.05f, 0.01f, 16, 16, 16, 16, 0, 0},
+      {"ashtray-fall_224", 0.05f, 0.00f, 0.06f, 0.01f, 16, 16, 16, 16, 0, 0},
+      {"ashtray-broken_224", 0.06f, 0.00f, 0.07f, 0.01f, 16, 16, 16, 16, 0, 0},
       {"IM-FontGridColored_224", 0.00f, 0.80f, 0.52f, 0.96f, 520, 16, 520, 16, 0, 0},
   };
   static const char* const kLetters[] = {"IM-R16_224", "IM-O16_224", "IM-U16_224", "IM-N16_224", "IM-D16_224",
@@ -89,7 +96,7 @@ protected:
     timerPoolInit();
     m_folder = testsupport::makeScratchDir("hdframe");
     ASSERT_FALSE(m_folder.empty());
-    loadAtlas(defaultEntries());
+    loadAtlas(atlasEntries());
     gameSession = GameSession{};
     gameSessionPairs = GameSessionPairs{};
     gamePlayerCount = 1;
@@ -111,6 +118,8 @@ protected:
     std::filesystem::remove_all(m_folder, ec);
     SpriteBatchTest::TearDown();
   }
+
+  virtual std::vector<TestEntry> atlasEntries() const { return defaultEntries(); }
 
   void loadAtlas(const std::vector<TestEntry>& entries) {
     AtlasWriterAtlas model;

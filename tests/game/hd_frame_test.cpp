@@ -3,6 +3,8 @@
 // (write-backs, health cap, stage tracking, loops, fades, rumble).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/profile/profile.h"
 #include "media/input/input.h"
 #include "media/input/rumble.h"
@@ -19,6 +21,14 @@ uint32_t hdVertexColourOf(uint32_t argb) { return hd::hdVertexColour(argb); }
 
 class HdActors : public HdTest {
 protected:
+  // The actors' art alone: no scenery in the frame.
+  std::vector<hdtest::TestEntry> atlasEntries() const override {
+    std::vector<hdtest::TestEntry> out;
+    for (const hdtest::TestEntry& e : hdtest::defaultEntries()) {
+      if (std::string(e.name).rfind("type", 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
   void SetUp() override {
     HdTest::SetUp();
     if (HasFatalFailure()) return;
