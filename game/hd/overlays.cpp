@@ -38,7 +38,7 @@ void freeImage(OverlayImage* image) {
 
 // One group ("Detection" or "Replacement") into image. false, with one debug line, when
 // the overlay must be left out.
-bool loadImage(const char* overlay, const char* groupName, const DataTreeNode* group, OverlayImage* image) {
+bool loadImage(const char* overlay, const char* groupName, const DataTreeNode* group, uint64_t budget, OverlayImage* image) {
   int32_t tl[2], size[2];
   const DataTreeNode* file = group ? group->findChild("Image") : nullptr;
   if (!group || !intPair(group->findChild("TL"), tl) || !intPair(group->findChild("Size"), size) || !file || !file->text) {
@@ -73,9 +73,9 @@ bool loadImage(const char* overlay, const char* groupName, const DataTreeNode* g
     return false;
   }
   const uint64_t bytes = uint64_t(w) * h * 4 * OVERLAY_VARIANTS;
-  if (variantBytes + bytes > OVERLAY_VARIANT_BUDGET_BYTES) {
+  if (variantBytes + bytes > budget) {
     gfxDebugLine("overlays: \"%s\" refused: its variants pass the %llu-byte budget", overlay,
-                 static_cast<unsigned long long>(OVERLAY_VARIANT_BUDGET_BYTES));
+                 static_cast<unsigned long long>(budget));
     return false;
   }
   uint32_t* out = static_cast<uint32_t*>(heapAlloc(HEAP_SYSTEM_SLOW, size_t(bytes ? bytes : 4)));
@@ -128,7 +128,7 @@ uint32_t overlayVariantChannel(int32_t j, int32_t channel, uint32_t value) {
   return kDisplay[clampLevel(level)];
 }
 
-void overlaysLoadFromTree(const DataTreeNode* tree, int32_t language) {
+void overlaysLoadFromTree(const DataTreeNode* tree, int32_t language, uint64_t budget) {
   if (!tree) return;
   if (!overlays.initialised) growArrayInit(&overlays);
   for (int32_t i = 0; i < tree->childCount(); ++i) {
@@ -136,8 +136,8 @@ void overlaysLoadFromTree(const DataTreeNode* tree, int32_t language) {
     if (!child || !languageAllows(child, language)) continue;
     const char* name = child->name ? child->name : "";
     OverlayRecord record{};
-    if (!loadImage(name, "Detection", child->findChild("Detection"), &record.detection)) continue;
-    if (!loadImage(name, "Replacement", child->findChild("Replacement"), &record.replacement)) {
+    if (!loadImage(name, "Detection", child->findChild("Detection"), budget, &record.detection)) continue;
+    if (!loadImage(name, "Replacement", child->findChild("Replacement"), budget, &record.replacement)) {
       variantBytes -= uint64_t(record.detection.width) * record.detection.height * 4 * OVERLAY_VARIANTS;
       freeImage(&record.detection);
       continue;

@@ -44,8 +44,9 @@ struct OverlayRecord {
 
 // Loads "Overlays" for the current language (appLanguageIndex). Missing tree: no overlays.
 void overlaysLoadConfig();
-// The same from a given tree and language index (tests, tools).
-void overlaysLoadFromTree(const DataTreeNode* tree, int32_t languageIndex);
+// The same from a given tree and language index, with a variant budget (tests, tools).
+void overlaysLoadFromTree(const DataTreeNode* tree, int32_t languageIndex,
+                          uint64_t budgetBytes = OVERLAY_VARIANT_BUDGET_BYTES);
 // Frees every record's images and name, then the list.
 void overlaysClear();
 const GrowArray<OverlayRecord>& overlaysList();

@@ -96,7 +96,8 @@ protected:
     timerPoolInit();
     m_folder = testsupport::makeScratchDir("hdframe");
     ASSERT_FALSE(m_folder.empty());
-    loadAtlas(atlasEntries());
+    loadArt();
+    if (HasFatalFailure()) return;
     gameSession = GameSession{};
     gameSessionPairs = GameSessionPairs{};
     gamePlayerCount = 1;
@@ -120,6 +121,7 @@ protected:
   }
 
   virtual std::vector<TestEntry> atlasEntries() const { return defaultEntries(); }
+  virtual void loadArt() { loadAtlas(atlasEntries()); }
 
   void loadAtlas(const std::vector<TestEntry>& entries) {
     AtlasWriterAtlas model;
