@@ -236,11 +236,19 @@ void bannerStep(float dt) {
   }
 }
 
+// An empty list with room for `room` records: sized once for a busy frame so that play
+// never grows it (it still doubles past that). A refused block leaves it growing from 8.
 template <typename T>
-void listMake(GrowArray<T>* list) {
+void listMake(GrowArray<T>* list, int32_t room) {
   if (!list->initialised) growArrayInit(list);
   list->count = 0;
   list->first = list->last = nullptr;
+  if (list->capacity >= room) return;
+  T* block = static_cast<T*>(heapAlloc(list->heapIndex, sizeof(T) * size_t(room)));
+  if (!block) return;
+  heapFree(list->heapIndex, list->data);
+  list->data = block;
+  list->capacity = room;
 }
 
 } // namespace
@@ -385,9 +393,11 @@ void hdStageInit() {
   hdStageResetPieces();
   hdStage.startBanner = hdStage.clearBanner = 0;
   hdStage.bannerTimer = 0.0f;
-  listMake(&hdEffects());
-  listMake(&hdParticles());
-  listMake(&hdSpriteList());
+  // Effects: a few per hit; particles: 100 live plus one frame's spawning; sprites: the
+  // props, pieces, actors, items and particles of a frame.
+  listMake(&hdEffects(), 32);
+  listMake(&hdParticles(), 256);
+  listMake(&hdSpriteList(), 512);
   hdParticlesReset();
   hdWeaponsClear();
   hdWeaponsSetTree(dataTreeLoad("ZANTWeaponFrames"));
