@@ -84,7 +84,8 @@ inline std::vector<TestEntry> defaultEntries() {
 
 class HdTest : public spritetest::SpriteBatchTest {
 protected:
-  HdTest() : SpriteBatchTest(false) {}
+  // gl: a headless llvmpipe device instead of the null one.
+  explicit HdTest(bool gl = false) : SpriteBatchTest(gl) {}
 
   void SetUp() override {
     SpriteBatchTest::SetUp();
@@ -123,7 +124,7 @@ protected:
   virtual std::vector<TestEntry> atlasEntries() const { return defaultEntries(); }
   virtual void loadArt() { loadAtlas(atlasEntries()); }
 
-  void loadAtlas(const std::vector<TestEntry>& entries) {
+  void loadAtlas(const std::vector<TestEntry>& entries, const texturetest::Picture& page = texturetest::pattern(8, 8, true)) {
     AtlasWriterAtlas model;
     model.baseName = "HdTest";
     model.pageCount = 1;
@@ -133,7 +134,7 @@ protected:
     std::filesystem::create_directories(m_folder + "/TexturesUI");
     ASSERT_TRUE(testsupport::writeFileBytes(m_folder + "/TexturesUI/HdTest.atf", filesamples::atlasImage(model)));
     ASSERT_TRUE(testsupport::writeFileBytes(m_folder + "/TexturesUI/HdTest_0.png",
-                                            texturetest::writePng(texturetest::pattern(8, 8, true))));
+                                            texturetest::writePng(page)));
     useFolder(m_folder);
     ASSERT_EQ(atlasLoad("TexturesUI/HdTest", ATLAS_UI_ALIAS), 1);
   }
