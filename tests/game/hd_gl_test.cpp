@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 
+#include "foundation/random/random.h"
+
 #include "tests/game/hd_fixture.h"
+#include "tests/game/support/hd_replay.h"
 
 namespace {
 
@@ -83,6 +86,56 @@ TEST_F(HdGl, ColourModeOneDrawsAtFullStrengthAndTheFadeDarkensByItsAlpha) {
   EXPECT_NEAR(c.r, kRed * keep, 2);
   EXPECT_NEAR(c.g, kGreen * keep, 2);
   EXPECT_NEAR(c.b, kBlue * keep, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The recorded demo frames with the packed sample atlas, the wide stage drawn after 300
+// frames of play: most of the picture is stage art.
+class HdGlReplay : public hdtest::HdTest {
+protected:
+  HdGlReplay() : HdTest(true) {}
+  void SetUp() override {
+    HdTest::SetUp();
+    if (HasFatalFailure()) return;
+    registerInstanceColour();
+  }
+  void loadArt() override {
+    useFolder(PELLMORA_SAMPLE_ATLAS_DIR);
+    ASSERT_EQ(atlasLoad("TexturesUI/TexturesUI", ATLAS_UI_ALIAS), 1);
+  }
+};
+
+TEST_F(HdGlReplay, AFrameOfPlayIsMostlyStageArt) {
+  const hdreplay::Recording rec = hdreplay::record(PELLMORA_DEMO_ROM, PELLMORA_START_STATE_1P, 301);
+  ASSERT_TRUE(rec.error.empty()) << rec.error;
+  randomSeed(20261231); // as start-up seeds the stream the paper draws from
+  gameSessionPairs.hdColourMode = 1;
+  for (uint32_t f = 0; f < 300; ++f) {
+    newFrame();
+    hdDrawInGame();
+    rec.apply(f, ram.data());
+    hdUpdateInGame();
+  }
+  newFrame();
+  hdDrawInGame();
+  buildAll();
+  spriteBatchEndFrame();
+  bindTarget(398, 224);
+  clearTarget(0, 0, 0, 1);
+  renderPushOrtho(398, 224);
+  spriteBatchDrawList(3);
+  matrixStackPop(MATRIX_ROW_PROJECTION);
+  matrixStackPop(MATRIX_ROW_VIEW);
+  const std::vector<uint8_t> out = readTarget();
+  if (const char* dir = std::getenv("HD_PICTURE_DIR")) {
+    testsupport::writeFileBytes(std::string(dir) + "/hd_replay.png", texturetest::writePng(texturetest::Picture{398, 224, out}));
+  }
+  size_t lit = 0;
+  for (size_t i = 0; i < out.size(); i += 4) lit += out[i] + out[i + 1] + out[i + 2] > 0;
+  EXPECT_GT(lit, size_t(398 * 224) * 9 / 10);
 }
 
 } // namespace
