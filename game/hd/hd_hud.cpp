@@ -43,8 +43,36 @@ const int32_t kWidgetLayout = nameHash("widgetLayout");
 
 uint32_t hudColour(int32_t mode) { return mode == 1 ? 0xFFFFFFFFu : mode == 2 ? 0x00FFFFFFu : 0x80FFFFFFu; }
 
+// Visibility is decided over the whole update and applied once at its end, so a widget
+// that the group step shows and a later step hides again fires no event pair.
+struct PendingVisibility {
+  ClWidget* widget;
+  int32_t on;
+};
+constexpr int32_t kHudWidgets = 2 * HUD_GROUP_COUNT + HUD_SHARED_COUNT;
+PendingVisibility pending[kHudWidgets]{};
+int32_t pendingCount = 0;
+bool deferVisibility = false;
+
 void visible(ClWidget* w, bool on) {
-  if (w) w->setVisible(on ? 1 : 0);
+  if (!w) return;
+  if (!deferVisibility) {
+    w->setVisible(on ? 1 : 0);
+    return;
+  }
+  for (int32_t i = 0; i < pendingCount; ++i) {
+    if (pending[i].widget == w) {
+      pending[i].on = on ? 1 : 0;
+      return;
+    }
+  }
+  if (pendingCount < kHudWidgets) pending[pendingCount++] = PendingVisibility{w, on ? 1 : 0};
+  else w->setVisible(on ? 1 : 0);
+}
+
+void applyVisibility() {
+  for (int32_t i = 0; i < pendingCount; ++i) pending[i].widget->setVisible(pending[i].on);
+  pendingCount = 0;
 }
 void colour(ClWidget* w, uint32_t argb) {
   if (w) w->setColour(argb);
@@ -160,6 +188,8 @@ void hudForgetWidgets() {
 
 void hudUpdate() {
   if (!found) hudFindWidgets();
+  deferVisibility = true;
+  pendingCount = 0;
   const uint8_t* ram = hd::hdRam();
   const bool two = gamePlayerCount == 2;
   const uint32_t argb = hudColour(hd::hdColourMode());
@@ -204,6 +234,8 @@ void hudUpdate() {
   }
   scoreDigits(0);
   if (two) scoreDigits(1);
+  deferVisibility = false;
+  applyVisibility();
 }
 
 void systemInGameInitialize(ClWidget*, const UiEventCall*) {

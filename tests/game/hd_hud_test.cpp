@@ -160,6 +160,23 @@ TEST_F(HdHud, OnePlayerHidesPlayerTwosGroupAndColourModesTint) {
   EXPECT_EQ(w("ZANT_ingameTime")->textureColour.currentColour, 0x00FFFFFFu);
 }
 
+TEST_F(HdHud, ASteadyFrameFiresNoVisibilityEvents) {
+  // No enemy engaged: the group step shows the enemy widgets and the enemy step hides them
+  // again; only the final state counts.
+  gameSessionPairs.player1EngagedSlot = -239;
+  ram.object(0, zv::ZV_OBJ_HUD_HP, 20);
+  hudUpdate();
+  uiSetDispatchObserver(countVisibility);
+  hudUpdate();
+  hudUpdate();
+  EXPECT_EQ(visibleEvents + invisibleEvents, 0);
+  EXPECT_EQ(w("ZANT_ingameEnemyFace")->visible, 0);
+  ram.object(0, zv::ZV_OBJ_HUD_HP, 0);
+  hudUpdate();
+  EXPECT_EQ(invisibleEvents, 1) << "the player's fill alone";
+  EXPECT_EQ(visibleEvents, 0);
+}
+
 TEST_F(HdHud, GoArrowBlinks) {
   for (const auto& [value, shown] : {std::pair{8, 1}, std::pair{7, 0}, std::pair{40, 1}, std::pair{-8, 0}}) {
     ram.single(zv::ZV_GO_BLINK, value);
