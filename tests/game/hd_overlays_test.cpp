@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/data/datatree.h"
+#include "foundation/data/datatree_writer.h"
 #include "game/hd/overlays.h"
 #include "tests/game/hd_fixture.h"
 
@@ -149,6 +150,63 @@ TEST_F(HdOverlays, NoTreeLoadsNothing) {
   overlaysLoadFromTree(nullptr, 0);
   overlaysLoadConfig(); // no "Overlays" tree in the folder
   EXPECT_EQ(overlaysList().count, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Trees read from the folder as start-up reads them: Scripts\<name>.eds.
+class HdConfigFiles : public hdtest::HdTest {
+protected:
+  void TearDown() override {
+    overlaysClear();
+    dataTreeCacheClear();
+    HdTest::TearDown();
+  }
+  void writeTree(const char* name, const std::string& text) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(edsWriterCompileText(text, &image, &error)) << error;
+    std::filesystem::create_directories(m_folder + "/Scripts");
+    ASSERT_TRUE(testsupport::writeFileBytes(m_folder + "/Scripts/" + name + ".eds", image));
+  }
+};
+
+TEST_F(HdConfigFiles, RomHackerConfigKeepsTheHashesOfWhatIsThere) {
+  int32_t h[3];
+  hdLoadRomHackerConfig();
+  hdRomHackerConfigHashes(h);
+  EXPECT_EQ(h[0] | h[1] | h[2], 0) << "no tree: empty values";
+  EXPECT_EQ(gameSessionPairs.stageNumber, 0) << "the stage is still set up";
+  dataTreeCacheClear();
+  writeTree("ROMHackerConfig", "Canvas text \"ZVWide\"\nShader text \"sh_blend_color\"\n");
+  hdLoadRomHackerConfig();
+  hdRomHackerConfigHashes(h);
+  EXPECT_EQ(h[0], nameHash("ZVWide"));
+  EXPECT_EQ(h[1], 0) << "a missing child";
+  EXPECT_EQ(h[2], nameHash("sh_blend_color"));
+}
+
+TEST_F(HdConfigFiles, OverlaysLoadFromTheirTreeFile) {
+  std::filesystem::create_directories(m_folder + "/Detectors");
+  ASSERT_TRUE(testsupport::writeFileBytes(m_folder + "/Detectors/logo.png",
+                                          texturetest::writePng(texturetest::pattern(4, 4, true))));
+  writeTree("Overlays",
+            "Logo group\n"
+            "  Detection group\n"
+            "    TL group\n      - int 1\n      - int 2\n"
+            "    Size group\n      - int 4\n      - int 4\n"
+            "    Image text \"logo\"\n"
+            "  Replacement group\n"
+            "    TL group\n      - int 1\n      - int 2\n"
+            "    Size group\n      - int 4\n      - int 4\n"
+            "    Image text \"logo\"\n");
+  overlaysLoadConfig();
+  ASSERT_EQ(overlaysList().count, 1);
+  EXPECT_STREQ(overlaysList().data[0].name, "Logo");
+  EXPECT_EQ(overlaysList().data[0].detection.y, 2);
+  EXPECT_EQ(overlaysList().data[0].forceCallback, 0);
 }
 
 } // namespace
