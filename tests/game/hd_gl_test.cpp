@@ -139,3 +139,36 @@ TEST_F(HdGlReplay, AFrameOfPlayIsMostlyStageArt) {
 }
 
 } // namespace
+
+namespace {
+
+// Stages 2 and 3 are raised by 256 units: with the view at the stage's start their art
+// still fills the wide stage.
+TEST_F(HdGlReplay, RaisedStagesFillTheView) {
+  gameSessionPairs.hdColourMode = 1;
+  hd::hdStagePropsInactive(); // props stay from earlier games; this view shows none
+  for (int32_t stage : {2, 3}) {
+    gameSessionPairs.stageNumber = stage;
+    hd::hdClearSprites(); // as the update between two frames does
+    newFrame();
+    hdDrawInGame();
+    buildAll();
+    spriteBatchEndFrame();
+    bindTarget(398, 224);
+    clearTarget(0, 0, 0, 1);
+    renderPushOrtho(398, 224);
+    spriteBatchDrawList(3);
+    matrixStackPop(MATRIX_ROW_PROJECTION);
+    matrixStackPop(MATRIX_ROW_VIEW);
+    const std::vector<uint8_t> out = readTarget();
+    if (const char* dir = std::getenv("HD_PICTURE_DIR")) {
+      testsupport::writeFileBytes(std::string(dir) + "/hd_stage" + std::to_string(stage) + ".png",
+                                  texturetest::writePng(texturetest::Picture{398, 224, out}));
+    }
+    size_t lit = 0;
+    for (size_t i = 0; i < out.size(); i += 4) lit += out[i] + out[i + 1] + out[i + 2] > 0;
+    EXPECT_GT(lit, size_t(398 * 224) * 9 / 10) << stage;
+  }
+}
+
+} // namespace
