@@ -34,6 +34,8 @@
 #include "game/app/frame.h"
 #include "game/app/language.h"
 #include "game/camera/game_camera.h"
+#include "game/hd/hd.h"
+#include "game/hd/overlays.h"
 #include "game/profile/profile.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
@@ -199,10 +201,11 @@ void startInputTester() { monkeyInit(); }
 
 void startSessionAndConfiguration() {
   // The game camera (session row 6; the camera list owns it and shut-down row 9 deletes
-  // it), then the start images; the stage and overlay configurations follow here once
-  // they exist.
+  // it), the start images, then the HD stage's and the overlays' configurations.
   gameSession.gameCamera = gameCameraCreate();
   gameLoadSessionData();
+  hdLoadRomHackerConfig();
+  overlaysLoadConfig();
 }
 
 void startJobs() {
@@ -291,7 +294,7 @@ constexpr AppStep kStartupSteps[] = {
     // Filled by the game modes: entering PreLoad.
     {27, "enter first mode", nullptr},
     {28, "input tester", startInputTester},
-    // The stage and overlay configurations join the session data here once they exist.
+    // The session data, then the HD stage and overlay configurations.
     {29, "session and configuration", startSessionAndConfiguration},
 };
 static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kStartupSteps[0]) &&
@@ -301,7 +304,8 @@ static_assert(appStepsNumbered(kStartupSteps, sizeof kStartupSteps / sizeof kSta
 
 void stopTesterOverlayStage() {
   monkeyShutdown();
-  // The overlay list and the HD stage are released here once they exist.
+  overlaysClear();
+  hdStageShutdown();
 }
 
 void stopSessionAndThreads() {
