@@ -213,8 +213,14 @@ public:
 
   const AtlasEntryRef* entry(const char* name) { return atlasFindEntryByHash(kAtlas, nameHash(name)); }
 
-  // Loads a layout of one tree and renders it once (the quads of that render only).
-  void renderOnce(const char* root) {
+  // Runs a render callback on widget once (the quads and texts of that render only).
+  static void renderOnce(ClWidget* widget, const char* callback) {
+    quads().clear();
+    textLog().drawn.clear();
+    if (const UiCallbackEntry* entry = uiFindCallback(nameHash(callback))) entry->fn(widget, nullptr);
+  }
+  // Renders the tree of root (its onRender events) once.
+  static void renderTree(const char* root) {
     quads().clear();
     textLog().drawn.clear();
     w(root)->render();
