@@ -109,6 +109,7 @@ int32_t uiInit() {
   growArrayInit(&uiForwardingStack);
   monkeySetDetectorHook(uiDetectorTargetCount, uiDetectorTargetCentre);
   uiSetDrawTextHook(uiDrawTextFromHook);
+  uiTextEngineInstallHooks(true);
   g_initialised = true;
   return 1;
 }
@@ -119,6 +120,7 @@ void uiShutdown() {
   if (!g_initialised) return;
   monkeySetDetectorHook(nullptr, nullptr);
   uiSetDrawTextHook(nullptr);
+  uiTextEngineInstallHooks(false);
   uiFocusShutdown();
   uiGlobalValues.releaseContents();
   uiDetectorsReleaseAll();

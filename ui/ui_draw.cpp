@@ -44,7 +44,7 @@ int32_t noneRightToLeft(int32_t) { return 0; }
 
 const UiTextEngine kNoneEngine = {noneFind, noneCreate, noneExtent, noneDraw, noneLineCount, noneLineText, noneDestroy,
                                   noneRightToLeft};
-const UiTextEngine* g_textEngine = &kNoneEngine;
+const UiTextEngine* g_textEngine = nullptr; // null: the default engine
 
 float round05(float v) { return std::floor(v + 0.5f); }
 
@@ -103,8 +103,8 @@ void uiDrawQuadUntextured(int32_t layer, int32_t shaderHash, uint32_t colour, co
   emitQuad(layer, shaderHash, nullptr, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, colour, nullptr,
            nullptr);
 }
-void uiSetTextEngine(const UiTextEngine* engine) { g_textEngine = engine ? engine : &kNoneEngine; }
-const UiTextEngine& uiTextEngine() { return *g_textEngine; }
+void uiSetTextEngine(const UiTextEngine* engine) { g_textEngine = engine; }
+const UiTextEngine& uiTextEngine() { return g_textEngine ? *g_textEngine : uiTextEngineDefault(); }
 const UiTextEngine& uiTextEngineNone() { return kNoneEngine; }
 
 float uiBackBufferWidth() { return renderGfx().backBufferWidth; }

@@ -63,8 +63,13 @@ struct UiTextEngine {
 // The engine in use (null restores the default).
 void uiSetTextEngine(const UiTextEngine* engine);
 const UiTextEngine& uiTextEngine();
-// The default: fontFind, and no layout (every create gives null).
+// fontFind, and no layout (every create gives null).
 const UiTextEngine& uiTextEngineNone();
+// The renderer's text layout when the tree has it (ui/text_engine_layout.cpp), else
+// uiTextEngineNone.
+const UiTextEngine& uiTextEngineDefault();
+// uiInit / uiShutdown: the layout's fill-texture lookup through the UI images.
+void uiTextEngineInstallHooks(bool on);
 
 // The foundation's text hook (foundation/debug/ui_text_hook.h) mapped onto uiDrawText;
 // uiInit installs it.

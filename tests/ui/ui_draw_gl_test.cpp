@@ -27,6 +27,7 @@
 #include "ui/layout_writer.h"
 #include "ui/pointer.h"
 #include "ui/ui.h"
+#include "ui/ui_draw.h"
 #include "ui/widget.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ const char* const kMenu = R"(widget Root
         int textureLayer 2600
         int textLayer 2601
         layout widgetLayout 0 400 300 0
-        layout textLayout 7 0 0 7
+        layout textLayout 6 10 0 6
         flag textRelativeToImage 1
         hash fontName QuixExt
         int pointSize 24
@@ -134,6 +135,10 @@ protected:
     for (const auto& entry : fs::directory_iterator(PELLMORA_SOURCE_DIR "/content/Shaders")) {
       fs::copy_file(entry.path(), dir + "/base/Shaders/" + entry.path().filename().string());
     }
+    // The sample DejaVu family the build makes.
+    for (const char* sub : {"Fonts", "ImagesFonts"}) {
+      fs::copy(std::string(PELLMORA_SAMPLE_FONTS_DIR) + "/" + sub, dir + "/base/" + sub, fs::copy_options::recursive);
+    }
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(euiWriterCompileText(kMenu, &image, &error)) << error;
@@ -147,6 +152,28 @@ protected:
   }
   std::string dir;
 };
+
+// Pixels whose colour is nearer c than the button's off and rollover colours and black,
+// inside and outside r.
+struct TextPixels {
+  int64_t inside = 0, outside = 0;
+};
+[[maybe_unused]] TextPixels textPixels(const std::vector<uint8_t>& rgba, Rgba c, const CanvasRect& r) {
+  TextPixels n;
+  auto distance = [](const uint8_t* t, Rgba k) {
+    return std::abs(t[0] - k.r) + std::abs(t[1] - k.g) + std::abs(t[2] - k.b);
+  };
+  for (uint32_t y = 0; y < 1080; ++y) {
+    for (uint32_t x = 0; x < 1920; ++x) {
+      const uint8_t* t = rgba.data() + (static_cast<size_t>(y) * 1920 + x) * 4;
+      const int d = distance(t, c);
+      if (d > 60 || d >= distance(t, kOff) || d >= distance(t, kRoll) || d >= distance(t, Rgba{0, 0, 0, 255})) continue;
+      const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+      ++(in ? n.inside : n.outside);
+    }
+  }
+  return n;
+}
 
 bool near(const uint8_t* t, Rgba c) {
   return std::abs(t[0] - c.r) <= 2 && std::abs(t[1] - c.g) <= 2 && std::abs(t[2] - c.b) <= 2 && std::abs(t[3] - c.a) <= 2;
@@ -204,11 +231,32 @@ TEST_F(UiDrawGl, AButtonAndATrimmedLogoDrawAndTheFocusedButtonRollsOver) {
     EXPECT_FLOAT_EQ(d->x1, 700.0f / 1920.0f);
     EXPECT_FLOAT_EQ(d->y0, 300.0f / 1080.0f);
     EXPECT_FLOAT_EQ(d->y1, 380.0f / 1080.0f);
+    // The text rectangle: laid out in the image's rectangle.
+    CanvasRect textRect{};
+    uiCanvasPush(CanvasRect{400, 700, 300, 380});
+    const UiTextRequest request{24, CANVAS_X_ABSOLUTE | CANVAS_Y_CENTRE, 10, 0, CANVAS_X_ABSOLUTE | CANVAS_Y_CENTRE,
+                                300, 80, u"PLAY"};
+    const bool laidOut = uiMeasureText(&textRect, request, UiFontRef{nameHash("FULL"), 0, nameHash("QuixExt")}).right > 0;
+    uiCanvasPop();
+#if __has_include("render/text_layout.h")
+    ASSERT_TRUE(laidOut) << "the sample family lays the text out";
+    const TextPixels off = textPixels(rgba, Rgba{255, 255, 0, 255}, textRect);
+    EXPECT_GT(off.inside, 30) << "text in textColor_off";
+    EXPECT_EQ(off.outside, 0) << "only inside the laid-out rectangle";
+#else
+    EXPECT_FALSE(laidOut) << "no text layout in this tree: texts are not drawn";
+#endif
     // Focus: the rollover entry's colour on the next frame.
     uiSetFocus(play, 0);
     rgba = frame();
     EXPECT_TRUE(near(at(rgba, 550, 340), kRoll));
     EXPECT_TRUE(near(at(rgba, 1100, 350), kLogo));
+#if __has_include("render/text_layout.h")
+    const TextPixels roll = textPixels(rgba, Rgba{0, 255, 255, 255}, textRect);
+    EXPECT_GT(roll.inside, 30) << "text in textColor_rollover";
+    EXPECT_EQ(roll.outside, 0);
+    EXPECT_EQ(textPixels(rgba, Rgba{255, 255, 0, 255}, textRect).inside, 0);
+#endif
     uiShutdown();
     uiSetCallbackRegistrar(nullptr);
   }
