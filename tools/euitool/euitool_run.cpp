@@ -232,6 +232,9 @@ int euitoolRun(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       return 1;
     }
   }
+  // The session starts the file layer and the UI; the renderer (stopped first) opens its
+  // fonts and atlases through that file layer.
+  Session session(&script);
   EuiFrameRenderer renderer;
   if (options.draws()) {
     std::string why;
@@ -240,7 +243,6 @@ int euitoolRun(int argc, const char* const* argv, std::FILE* out, std::FILE* err
       return 1;
     }
   }
-  Session session(&script);
   const std::string name = layoutName(options.layout);
   if (!loadLayoutFromItsFolder(layoutPath.c_str(), name.c_str())) {
     std::fprintf(err, "euitool: %s: the layout does not load\n", options.layout);
