@@ -77,6 +77,8 @@ const char* const kMenu = R"(widget Root
         text textureName_rollover "btn_roll"
         text textureShader_off "sh_blend_tex_mult_color"
         text textureShader_rollover "sh_blend_tex_mult_color"
+        text textShader_off "sh_blend_tex_mult_color"
+        text textShader_rollover "sh_blend_tex_mult_color"
         colour textureColor_off 0xFFFFFFFF
         colour textureColor_rollover 0xFFFFFFFF
         colour textColor_off 0xFFFFFF00

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
+#include "foundation/concurrency/task_thread.h"
 #include "foundation/files/file.h"
 #include "media/movie/movie.h"
 #include "tests/ui/widget_fixture.h"
@@ -902,6 +906,35 @@ TEST_F(Splash, AFailedMovieGoesToTheAlternativeAndTheDemoCheckFollowsTheDemoFlag
   callByName("systemSplashCheckForSkip", splash);
   EXPECT_EQ(shownEntry(), 2) << "read under nextScreenID_ALT";
   EXPECT_EQ(uiSwitchHistory[0], w("Alt"));
+}
+
+TEST_F(Splash, AMovieSplashSwitchesOnlyOnceThePlayerHasStopped) {
+  std::filesystem::create_directories(folder + "FMV");
+  std::filesystem::copy_file(MOVIE_CLIP_PATH, folder + "FMV/Logo.ivf");
+  movieInit();
+  splash->setString("fullScreenFMVName", "Logo");
+  start(0, 0); // the timers say go at once: a movie splash ignores them
+  ASSERT_EQ(splash->getIntByHash(nameHash("_splashFMVFailed")), 0);
+  splash->transitionDone = 1;
+  callByName("systemSplashSkip", splash);
+  clocks(1.0f / 60);
+  int framesPlaying = 0;
+  for (int frame = 0; frame < 2000 && shownEntry() == 0; ++frame) {
+    const int32_t state = movieState();
+    callByName("systemSplashCheckForSkip", splash);
+    if (state == 1 || state == 2) {
+      ASSERT_EQ(shownEntry(), 0) << "switched while the movie played";
+      ++framesPlaying;
+    }
+    movieUpdate(nullptr);
+    if (movieState() == 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GT(framesPlaying, 0);
+  EXPECT_EQ(movieState(), 0);
+  EXPECT_EQ(shownEntry(), 1) << "then the next screen";
+  movieStop();
+  threadsReap(); // the decoding thread's record back to the heap
+  threadsShutdown(); // and the thread lists its start made
 }
 
 TEST_F(Splash, TheDemoCheckGoesToTheAlternativeInDemoMode) {
