@@ -61,6 +61,7 @@ void writePicture(const std::string& path, uint32_t w, uint32_t h, Rgba inside, 
 const Rgba kOff{32, 64, 160, 255};
 const Rgba kRoll{200, 120, 40, 255};
 const Rgba kLogo{240, 240, 240, 255};
+const Rgba kPic{40, 200, 60, 255};
 
 const char* const kMenu = R"(widget Root
   event onLoad
@@ -111,6 +112,17 @@ const char* const kMenu = R"(widget Root
           call systemImageInitColor
         event onRender
           call systemImageRender
+      widget Pic
+        hash canvas FULL
+        text textureName "pic"
+        hash textureShader sh_blend_tex_mult_color
+        colour textureColor 0xFFFFFFFF
+        int imageLayer 2600
+        layout widgetLayout 0 100 600 0
+        event onLoad
+          call systemImageLoad
+        event onRender
+          call systemImageRender
 )";
 
 void registerAll() {
@@ -131,6 +143,9 @@ protected:
     writePicture(dir + "/src/btn_roll_1080.png", 300, 80, kRoll, kRoll, 0);
     // 20 transparent columns each side, 10 rows top and bottom.
     writePicture(dir + "/src/logo_1080.png", 200, 100, kLogo, Rgba{0, 0, 0, 0}, 20);
+    // A UI image of the canvas's one size variant, loaded by the layout.
+    fs::create_directories(dir + "/base/Images/UI");
+    writePicture(dir + "/base/Images/UI/pic_1080.png", 64, 32, kPic, kPic, 0);
     const std::string command =
         std::string(ATLASPACK_PATH) + " --trim " + dir + "/base " + dir + "/src > " + dir + "/pack.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -224,6 +239,11 @@ TEST_F(UiDrawGl, AButtonAndATrimmedLogoDrawAndTheFocusedButtonRollsOver) {
     EXPECT_TRUE(near(at(rgba, 1010, 350), Rgba{0, 0, 0, 255})) << "left margin";
     EXPECT_TRUE(near(at(rgba, 1100, 305), Rgba{0, 0, 0, 255})) << "top margin";
     EXPECT_TRUE(near(at(rgba, 1185, 350), Rgba{0, 0, 0, 255})) << "right margin";
+    // The UI image at its own size.
+    EXPECT_TRUE(near(at(rgba, 101, 601), kPic));
+    EXPECT_TRUE(near(at(rgba, 162, 630), kPic));
+    EXPECT_TRUE(near(at(rgba, 165, 615), Rgba{0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(rgba, 120, 633), Rgba{0, 0, 0, 255}));
     // The hot spot is the drawn rectangle over the screen.
     ClWidget* play = uiFindWidget("Play");
     ASSERT_TRUE(play);
