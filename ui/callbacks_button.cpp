@@ -247,9 +247,8 @@ void systemButtonTickHeldEvent(ClWidget* self, const UiEventCall*) {
   }
   const float t = self->getFloatByHash(kTimeUntilHeld) - uiClockStep(UI_CLOCK_GAMEPLAY);
   if (t < 0.0f) {
-    // The next period is set first: a callback of the event may stop or restart the timer.
-    self->setFloatByHash(kTimeUntilHeld, self->getFloatByHash(h("timeUntilNextHeldEvents")));
     self->fireEventByName("onHeldButtonEvent");
+    self->setFloatByHash(kTimeUntilHeld, self->getFloatByHash(h("timeUntilNextHeldEvents")));
   } else {
     self->setFloatByHash(kTimeUntilHeld, t);
   }
