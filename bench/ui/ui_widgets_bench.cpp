@@ -51,6 +51,7 @@ std::string menuText() {
     t += "      widget B" + std::to_string(i) + "\n";
     t += "        hash canvas FULL\n        hash atlas UIAtlas\n        text textureName_off \"btn\"\n";
     t += "        text textureShader_off \"sh_blend_tex_mult_color\"\n        colour textureColor_off 0xFFFFFFFF\n";
+    t += "        text textShader_off \"sh_blend_tex_mult_color\"\n";
     t += "        colour textColor_off 0xFFFFFF00\n        int textureLayer 2600\n        int textLayer 2601\n";
     t += "        layout widgetLayout 0 " + x + " " + y + " 0\n        layout textLayout 7 0 0 7\n";
     t += "        flag textRelativeToImage 1\n        hash fontName QuixExt\n        int pointSize 24\n";
@@ -61,7 +62,8 @@ std::string menuText() {
   }
   for (int i = 0; i < 100; ++i) {
     t += "      widget T" + std::to_string(i) + "\n        hash canvas FULL\n        hash fontName QuixExt\n";
-    t += "        int pointSize 20\n        int textLayer 2700\n        colour textColor 0xFFFFFFFF\n";
+    t += "        int pointSize 16\n        int textLayer 2700\n        colour textColor 0xFFFFFFFF\n";
+    t += "        hash shader sh_blend_tex_mult_color\n";
     t += "        layout textLayout 0 " + std::to_string(20 + (i % 10) * 180) + " " + std::to_string(600 + (i / 10) * 20) +
          " 0\n";
     t += "        text dynamicText \"Text " + std::to_string(i) + "\"\n";
@@ -105,6 +107,11 @@ struct Engine {
     fs::create_directories(base + "/UI");
     for (const auto& e : fs::directory_iterator(PELLMORA_SOURCE_DIR "/content/Shaders")) {
       fs::copy_file(e.path(), base + "/Shaders/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
+    }
+    // The sample DejaVu family: texts are laid out where the tree has the text layout.
+    std::error_code ec;
+    for (const char* sub : {"Fonts", "ImagesFonts"}) {
+      fs::copy(std::string(PELLMORA_SAMPLE_FONTS_DIR) + "/" + sub, base + "/" + sub, fs::copy_options::recursive, ec);
     }
     AtlasWriterAtlas atlas;
     atlas.baseName = "TexturesUI";
@@ -169,7 +176,7 @@ void BM_MenuTickAndRender(benchmark::State& state) {
     drawListFrameEnd();
   }
   state.counters["widgets"] = uiWidgetMap.count;
-  state.counters["quads"] = quads;
+  state.counters["quads"] = quads; // images, and glyphs where texts are laid out
 }
 BENCHMARK(BM_MenuTickAndRender)->Unit(benchmark::kMicrosecond);
 
