@@ -3,6 +3,8 @@
 // [SECTION] Splash screens
 // [SECTION] Registrars
 
+#include <iterator>
+
 #include "media/movie/movie.h"
 #include "ui/callbacks.h"
 #include "ui/callbacks_internal.h"
@@ -170,7 +172,7 @@ const char* const kUiSplashCallbackNames[UI_SPLASH_CALLBACK_COUNT] = {
 
 namespace {
 
-const UiCallback kWidgetCallbacks[UI_WIDGET_CALLBACK_COUNT] = {
+constexpr UiCallback kWidgetCallbacks[] = {
     systemUnregisterWithMouse, systemButtonRender, systemButtonLoad, systemButtonLocalizedLoad,
     systemButtonImmediateTransitionIn, systemButtonImmediateTransitionOut, systemButtonTransitionInFromAlpha,
     systemButtonTransitionOutToAlpha, systemButtonGrabFullFocus, systemButtonGetFocus, systemButtonLoseFocus,
@@ -193,10 +195,13 @@ const UiCallback kWidgetCallbacks[UI_WIDGET_CALLBACK_COUNT] = {
     systemImageInitColor, systemAnimRender, systemDeleteTexAnimObj, systemCreateTexAnimObj, systemSetCumulRenderingOn,
 };
 
-const UiCallback kSplashCallbacks[UI_SPLASH_CALLBACK_COUNT] = {
+constexpr UiCallback kSplashCallbacks[] = {
     systemSplashTransitionIn, systemSplashTransitionOutToColor, systemSplashTransitionInFromColor,
     systemSplashSkip,         systemSplashCheckForSkip,         systemDemoOrNotSplashCheckForSkip,
 };
+
+static_assert(std::size(kWidgetCallbacks) == UI_WIDGET_CALLBACK_COUNT, "one function per widget-type name");
+static_assert(std::size(kSplashCallbacks) == UI_SPLASH_CALLBACK_COUNT, "one function per splash name");
 
 } // namespace
 

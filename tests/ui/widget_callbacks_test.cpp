@@ -150,6 +150,42 @@ TEST_F(Widgets, AClickSwitchWaitsUntilTheTimerIsHalfASecondPastTheFade) {
   EXPECT_EQ(btn->transitionDone, 1);
 }
 
+TEST_F(Widgets, ButtonFadesStartFromTransparentAndAZeroTimeShowsTheLookAtOnce) {
+  loadText("Menu", kButtonMenu);
+  ClWidget* btn = w("Btn");
+  btn->savedEventMask = -1;
+  btn->setInt("isOn", 1);
+  callByName("systemButtonTransitionInFromAlpha", btn);
+  EXPECT_EQ(btn->textureColour.currentColour, 0u) << "no _on image: the texture colour is left alone";
+  EXPECT_EQ(btn->textColour.currentColour, 0x00222222u) << "the text fades from the _on colour's transparent";
+  btn->setString("textureName_on", "btn_on");
+  callByName("systemButtonTransitionInFromAlpha", btn);
+  EXPECT_STREQ(btn->getString("curTexture"), "btn_on");
+  EXPECT_STREQ(btn->getString("curShader"), "") << "a missing shader name is empty";
+  EXPECT_EQ(btn->textureColour.currentColour, 0x0000FF00u) << "the _on colour with alpha 0";
+  btn->textureColour.advance(0.15f);
+  EXPECT_NEAR(static_cast<int>(btn->textureColour.currentColour >> 24), 127, 1);
+  btn->setInt("isOn", 0);
+  btn->setFloat("buttonTransitionInTime", 0.0f);
+  callByName("systemButtonTransitionInFromAlpha", btn);
+  EXPECT_STREQ(btn->getString("curTexture"), "btn_off");
+  EXPECT_EQ(btn->textureColour.currentColour, 0xFF204060u);
+  EXPECT_EQ(btn->textColour.currentColour, 0xFF111111u);
+  EXPECT_EQ(btn->eventMask & 3, 0);
+  clocks(1.0f / 60);
+  callByName("systemSetTransitionDoneAndClickEventMaskAfterTimer", btn);
+  EXPECT_EQ(btn->eventMask & 3, 3) << "the click bits return with the timer";
+  EXPECT_EQ(btn->transitionDone, 1);
+  // Out: from the current colours to transparent.
+  btn->setFloat("buttonTransitionOutTime", 1.0f);
+  callByName("systemButtonTransitionOutToAlpha", btn);
+  EXPECT_EQ(btn->transitioningOut, 1);
+  btn->textureColour.advance(2.0f);
+  btn->textColour.advance(2.0f);
+  EXPECT_EQ(btn->textureColour.currentColour, 0x00204060u);
+  EXPECT_EQ(btn->textColour.currentColour, 0x00111111u);
+}
+
 TEST_F(Widgets, HeldEventsStartAfterTheFirstDelayThenRepeatOncePerFrameAtMost) {
   loadText("Menu", kButtonMenu);
   ClWidget* btn = w("Btn");
