@@ -561,6 +561,20 @@ TEST_F(Widgets, ImageFadesContinueFromTheCurrentColourAndAutoHideWaitsForTheEnd)
   EXPECT_EQ(w("Child")->visible, 0);
 }
 
+TEST_F(Widgets, APulseSwingsBetweenItsColoursAndBothPulseNamesShareIt) {
+  loadText("I", "widget I\n");
+  ClWidget* img = w("I");
+  Call c;
+  c.integer(static_cast<int32_t>(0xFF000000u)).integer(static_cast<int32_t>(0xFFFFFFFFu)).real(2.0f);
+  callByName("systemTextPulse", img, c.get());
+  EXPECT_EQ(img->textureColour.currentColour, 0xFF000000u) << "starts at A";
+  img->textureColour.advance(1.0f);
+  EXPECT_GE(img->textureColour.currentColour & 0xFF, 0xFDu) << "B after half a period";
+  img->textureColour.advance(1.0f);
+  EXPECT_LE(img->textureColour.currentColour & 0xFF, 0x02u) << "A again after a full one";
+  EXPECT_EQ(img->textureColour.running, 1) << "endless";
+}
+
 // [Hot spots and tooltips]
 
 TEST_F(Widgets, AForcedHotSpotWidthIsScaledByTheCanvasAndCentredOnThePivot) {
@@ -986,6 +1000,27 @@ TEST_F(Splash, TheDemoCheckGoesToTheAlternativeInDemoMode) {
   uiSwitchHistory[0] = nullptr;
   callByName("systemDemoOrNotSplashCheckForSkip", splash);
   EXPECT_EQ(uiSwitchHistory[0], nullptr) << "transitioning out: no switch";
+}
+
+TEST_F(Splash, ColourFadesRunOverTheirSecondsAndKeepTheTimer) {
+  Call in;
+  in.integer(static_cast<int32_t>(0xFF336699u)).real(0.5f);
+  callByName("systemSplashTransitionInFromColor", splash, in.get());
+  EXPECT_EQ(splash->visible, 1);
+  EXPECT_EQ(splash->transitionDone, 0);
+  EXPECT_EQ(splash->getFloat("transitionTimer"), 0.5f);
+  EXPECT_EQ(splash->textureColour.currentColour, 0x00336699u);
+  splash->textureColour.advance(0.5f);
+  EXPECT_EQ(splash->textureColour.currentColour, 0xFF336699u);
+  Call out;
+  out.integer(static_cast<int32_t>(0x80112233u)).real(1.0f);
+  callByName("systemSplashTransitionOutToColor", splash, out.get());
+  EXPECT_EQ(splash->transitioningOut, 1);
+  EXPECT_EQ(splash->textureColour.currentColour, 0xFF112233u) << "from the colour at full alpha";
+  splash->textureColour.advance(1.0f);
+  EXPECT_EQ(splash->textureColour.currentColour, 0x00112233u);
+  callByName("systemSplashTransitionInFromColor", splash, Call().integer(1).get());
+  EXPECT_EQ(splash->textureColour.currentColour, 0x00112233u) << "a call short of arguments does nothing";
 }
 
 } // namespace
