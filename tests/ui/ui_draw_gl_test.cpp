@@ -29,6 +29,7 @@
 #include "ui/ui.h"
 #include "ui/ui_draw.h"
 #include "ui/widget.h"
+#include "ui/widget_callbacks_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -279,6 +280,81 @@ TEST_F(UiDrawGl, AButtonAndATrimmedLogoDrawAndTheFocusedButtonRollsOver) {
     EXPECT_EQ(roll.outside, 0);
     EXPECT_EQ(textPixels(rgba, Rgba{255, 255, 0, 255}, textRect).inside, 0);
 #endif
+    uiShutdown();
+    uiSetCallbackRegistrar(nullptr);
+  }
+  EXPECT_EQ(archiveEntriesUsed(), 0);
+  fileLockRelease();
+}
+
+TEST_F(UiDrawGl, ATextFileIsLaidOutIntoLinesThatKeepTheirCodesAndDraws) {
+  std::u16string text = u"\xFEFF" u"first line\r\nsecond ##C ff0000## line\r\n";
+  for (int i = 0; i < 30; ++i) text += u"word ";
+  std::vector<uint8_t> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  fs::create_directories(dir + "/base/Lang");
+  ASSERT_TRUE(testsupport::writeFileBytes(dir + "/base/Lang/notes.txt", bytes));
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(euiWriterCompileText(R"(widget File
+  hash canvas FULL
+  hash fontName QuixExt
+  hash shader sh_blend_tex_mult_color
+  int pointSize 24
+  int textLayer 2700
+  float maxWidth 600
+  float maxHeight 240
+  colour textColor 0xFFFFFFFF
+  layout textLayout 0 100 100 0
+  text textFilename "notes.txt"
+)",
+                                   &image, &error))
+      << error;
+  ASSERT_TRUE(testsupport::writeFileBytes(dir + "/base/UI/File.eui", image));
+  testsupport::ScopedWorkingFolder base(dir + "/base");
+  ASSERT_TRUE(base.ok());
+  filePoolInit();
+  ASSERT_EQ(fileLockCreate(), 1);
+  pathsInit();
+  archivePoolInit();
+  archiveEntryPoolInit();
+  archiveMountRequestPoolInit();
+  {
+    EuiFrameRenderer renderer;
+    std::string why;
+    ASSERT_TRUE(renderer.start(&why)) << why;
+    uiSetCallbackRegistrar(registerAll);
+    ASSERT_EQ(uiInit(), 1);
+    ASSERT_EQ(uiLoadLayout(".\\", "File"), 1);
+    ClWidget* file = uiFindWidget("File");
+    ASSERT_TRUE(file);
+    uiFindCallback(nameHash("systemTextFileTransitionIn"))->fn(file, nullptr);
+    const int32_t lines = uiTextFileLineCount(file);
+    ASSERT_GE(lines, 3);
+    EXPECT_EQ(std::u16string(uiTextFileLine(file, 0)), u"first line") << "no mark, no break";
+    EXPECT_EQ(std::u16string(uiTextFileLine(file, 1)), u"second ##C ff0000## line") << "codes kept as written";
+    renderer.beginFrame();
+    uiFindCallback(nameHash("systemTextFileRender"))->fn(file, nullptr);
+    uiCanvasPop();
+    renderer.endFrame();
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(renderer.read(&rgba));
+#if __has_include("render/text_layout.h")
+    EXPECT_GT(lines, 3) << "the long line wraps at 600 pixels";
+    int64_t lit = 0, outside = 0;
+    for (uint32_t y = 0; y < 1080; ++y) {
+      for (uint32_t x = 0; x < 1920; ++x) {
+        if (at(rgba, x, y)[0] < 128) continue;
+        ++(x >= 100 && x < 700 && y >= 100 && y < 340 ? lit : outside);
+      }
+    }
+    EXPECT_GT(lit, 200) << "the rows draw inside their box";
+    EXPECT_EQ(outside, 0);
+#endif
+    uiFindCallback(nameHash("systemTextFileTransitionOut"))->fn(file, nullptr);
     uiShutdown();
     uiSetCallbackRegistrar(nullptr);
   }
