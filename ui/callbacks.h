@@ -19,6 +19,7 @@
 //    ("systemRemovePointerExclusivity" and "systemClearPointerExclusive" name one
 //    function).
 //  - uiRegisterGridCallbacks: the 7 names of kUiGridCallbackNames.
+//  - uiRegisterWidgetCallbacks and uiRegisterSplashCallbacks: see below.
 // Main thread only.
 #pragma once
 
@@ -26,13 +27,24 @@
 
 constexpr int32_t UI_SYSTEM_CALLBACK_COUNT = 47;
 constexpr int32_t UI_GRID_CALLBACK_COUNT = 7;
+constexpr int32_t UI_WIDGET_CALLBACK_COUNT = 69;
+constexpr int32_t UI_SPLASH_CALLBACK_COUNT = 6;
 
 extern const char* const kUiSystemCallbackNames[UI_SYSTEM_CALLBACK_COUNT];
 extern const char* const kUiGridCallbackNames[UI_GRID_CALLBACK_COUNT];
+// The widget-type callbacks (buttons, images, windows, texts and text files, scroll areas,
+// texture animations) in the front-end registrar's order, and the splash callbacks.
+extern const char* const kUiWidgetCallbackNames[UI_WIDGET_CALLBACK_COUNT];
+extern const char* const kUiSplashCallbackNames[UI_SPLASH_CALLBACK_COUNT];
 
 // Register through uiRegisterCallback; call only while uiInit runs its registrar.
 void uiRegisterSystemCallbacks();
 void uiRegisterGridCallbacks();
+// The 69 names of kUiWidgetCallbackNames in order (several names share one function: the
+// button and image pointer, tooltip and colour callbacks, the image and text pulse, the
+// window and scroll-area unregister), and the 6 splash names.
+void uiRegisterWidgetCallbacks();
+void uiRegisterSplashCallbacks();
 
 // The text systemSetBuildNumberText writes.
 constexpr const char* UI_BUILD_NUMBER_TEXT = "v1.09.00";

@@ -4,11 +4,14 @@
 
 #include <cstdio>
 
+#include "foundation/debug/ui_text_hook.h"
 #include "media/input/monkey.h"
 #include "render/immediate_quad.h"
 #include "ui/focus.h"
 #include "ui/pointer.h"
+#include "ui/ui_draw_internal.h"
 #include "ui/ui_internal.h"
+#include "ui/widget_callbacks_internal.h"
 
 GrowHashMap uiImageMap{};
 GrowHashMap uiDeferredImages[2] = {};
@@ -105,6 +108,8 @@ int32_t uiInit() {
   growArrayFree(&uiForwardingStack);
   growArrayInit(&uiForwardingStack);
   monkeySetDetectorHook(uiDetectorTargetCount, uiDetectorTargetCentre);
+  uiSetDrawTextHook(uiDrawTextFromHook);
+  uiTextEngineInstallHooks(true);
   g_initialised = true;
   return 1;
 }
@@ -114,6 +119,8 @@ int32_t uiIsInitialised() { return g_initialised ? 1 : 0; }
 void uiShutdown() {
   if (!g_initialised) return;
   monkeySetDetectorHook(nullptr, nullptr);
+  uiSetDrawTextHook(nullptr);
+  uiTextEngineInstallHooks(false);
   uiFocusShutdown();
   uiGlobalValues.releaseContents();
   uiDetectorsReleaseAll();
@@ -121,6 +128,12 @@ void uiShutdown() {
   // Every onDestroy runs while every widget still exists (a callback may look another
   // one up); layouts cannot load meanwhile. Then all are destroyed.
   uiLayoutPoolClose();
+  // Animation players and text-file states are the widgets' own; onDestroy finds them
+  // gone.
+  forEachWidget([](ClWidget* widget) {
+    systemDeleteTexAnimObj(widget, nullptr);
+    systemTextFileTransitionOut(widget, nullptr);
+  });
   forEachWidget([](ClWidget* widget) { widget->uninit(); });
   // onDestroy callbacks may have focused or listed widgets again.
   uiFocusShutdown();
@@ -132,6 +145,7 @@ void uiShutdown() {
   uiDeferredEventsClear();
   freeMapBlocks(&uiImageMap);
   uiLayoutPoolRelease();
+  uiScrollAreasRelease();
   uiCallbackRegistryFree();
   growArrayFree(&uiForwardingStack);
   g_initialised = false;
@@ -150,6 +164,7 @@ void uiTick() {
     if (entry->loaded && entry->root) entry->root->tick();
   }
   uiDeferredEventsCountdown();
+  uiScrollAreaRegisteredThisFrame = 0;
 }
 
 void uiRender() {

@@ -239,6 +239,27 @@ public:
   // such list in this system, so there is nothing to destroy.
   void destroyClonedChildren() {}
 
+  // -- buttons, hot spots and windows (ui/callbacks_button.cpp, ui/hot_spot.cpp,
+  //    ui/callbacks_window.cpp) --
+  // Destroys the hot spot; "disabled" and "gridDisabled" 1; the disabled colours at once
+  // where they exist.
+  void disableButton();
+  // "disabled" and "gridDisabled" 0; both colours at once for the state (focused for any
+  // source: the rollover looks; isOn: the _on looks; a missing colour is 0).
+  void enableButton();
+  // Creates the hot spot of a button or image from what it draws, or moves it when
+  // "alwaysRecalcHotSpotPos" is set; see ui/hot_spot.cpp.
+  void updateHotSpot();
+  // Once: the hot spot of an image from "textureName".
+  void createImageHotSpot();
+  // Once, after the transition: the hot spot of a window.
+  void createWindowHotSpot();
+  // Destroys the detector in "PtrDetector" and forgets it.
+  void destroyHotSpot();
+  // On a tooltip: moves its layout position to the pointer (the first position kept in
+  // "originalTTPos").
+  void placeTooltip();
+
   // -- values (ui/widget_values.cpp) --
   // The cell of that name hash, or null.
   WidgetValueCell* findValue(int32_t hash) const;

@@ -77,10 +77,20 @@ inline bool& withSystemCallbacks() {
   static bool on = false;
   return on;
 }
+// Set by a test before SetUp: the widget-type and splash callbacks are registered too
+// (after the system ones).
+inline bool& withWidgetCallbacks() {
+  static bool on = false;
+  return on;
+}
 inline void registerAll() {
   if (withSystemCallbacks()) {
     uiRegisterSystemCallbacks();
     uiRegisterGridCallbacks();
+  }
+  if (withWidgetCallbacks()) {
+    uiRegisterWidgetCallbacks();
+    uiRegisterSplashCallbacks();
   }
   for (const Registration& r : registrations()) uiRegisterCallback(r.name, r.fn);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/archive/archive.h"
 #include "foundation/archive/archive_internal.h"
@@ -23,18 +24,42 @@
 #include "ui/ui.h"
 #include "ui/ui_internal.h"
 #include "ui/widget.h"
+#include "tools/euitool/euitool_frame.h"
 
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
+struct Probe {
+  uint32_t x, y;
+};
+
 struct Options {
   const char* layout = nullptr;
   const char* screen = nullptr;
   const char* input = nullptr;
+  const char* png = nullptr;
+  const char* base = nullptr;
+  std::vector<Probe> probes;
   int64_t frames = -1;
   bool trace = false;
+  bool draws() const { return png || !probes.empty(); }
 };
+
+// "X,Y" inside the 1920 x 1080 picture.
+bool parseProbe(const char* text, Probe* out) {
+  char* end = nullptr;
+  const long x = std::strtol(text, &end, 10);
+  if (end == text || *end != ',') return false;
+  const char* second = end + 1;
+  const long y = std::strtol(second, &end, 10);
+  if (end == second || *end) return false;
+  if (x < 0 || y < 0 || x >= static_cast<long>(EuiFrameRenderer::kWidth) || y >= static_cast<long>(EuiFrameRenderer::kHeight)) {
+    return false;
+  }
+  *out = Probe{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+  return true;
+}
 
 struct Trace {
   std::FILE* out = nullptr;
@@ -64,11 +89,15 @@ void observe(const ClWidget* widget, int32_t eventHash) {
 
 void registerCallbacks() {
   uiRegisterSystemCallbacks();
+  uiRegisterWidgetCallbacks();
   uiRegisterGridCallbacks();
+  uiRegisterSplashCallbacks();
 }
 
 int usage(std::FILE* err) {
-  std::fprintf(err, "usage: euitool run LAYOUT --screen NAME --frames N [--input SCRIPT] [--trace]\n");
+  std::fprintf(err,
+               "usage: euitool run LAYOUT --screen NAME --frames N [--input SCRIPT] [--trace]\n"
+               "                  [--png FILE] [--probe X,Y]... [--base DIR]\n");
   return 2;
 }
 
@@ -85,6 +114,14 @@ bool parse(int argc, const char* const* argv, Options* o) {
       const long long n = std::strtoll(text, &end, 10);
       if (!*text || *end || n < 0) return false;
       o->frames = n;
+    } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
+      o->png = argv[++i];
+    } else if (std::strcmp(argv[i], "--base") == 0 && hasValue) {
+      o->base = argv[++i];
+    } else if (std::strcmp(argv[i], "--probe") == 0 && hasValue) {
+      Probe probe{};
+      if (!parseProbe(argv[++i], &probe)) return false;
+      o->probes.push_back(probe);
     } else if (std::strcmp(argv[i], "--trace") == 0) {
       o->trace = true;
     } else if (!o->layout && argv[i][0] != '-') {
@@ -176,9 +213,38 @@ int euitoolRun(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     return 1;
   }
   g_trace = Trace{out, options.trace, 0, 0};
+  // The layout is named from the caller's folder; assets come from the base folder.
+  std::error_code ec;
+  const std::string layoutPath = std::filesystem::absolute(options.layout, ec).string();
+  const std::filesystem::path callerFolder = std::filesystem::current_path(ec);
+  const char* base = options.base ? options.base : options.draws() ? PELLMORA_SOURCE_DIR "/content" : nullptr;
+  struct Return {
+    std::filesystem::path folder;
+    ~Return() {
+      std::error_code ignored;
+      std::filesystem::current_path(folder, ignored);
+    }
+  } back{callerFolder};
+  if (base) {
+    std::filesystem::current_path(base, ec);
+    if (ec) {
+      std::fprintf(err, "euitool: cannot enter the base folder %s\n", base);
+      return 1;
+    }
+  }
+  // The session starts the file layer and the UI; the renderer (stopped first) opens its
+  // fonts and atlases through that file layer.
   Session session(&script);
+  EuiFrameRenderer renderer;
+  if (options.draws()) {
+    std::string why;
+    if (!renderer.start(&why)) {
+      std::fprintf(err, "euitool: %s\n", why.c_str());
+      return 1;
+    }
+  }
   const std::string name = layoutName(options.layout);
-  if (!loadLayoutFromItsFolder(options.layout, name.c_str())) {
+  if (!loadLayoutFromItsFolder(layoutPath.c_str(), name.c_str())) {
     std::fprintf(err, "euitool: %s: the layout does not load\n", options.layout);
     return 1;
   }
@@ -195,8 +261,33 @@ int euitoolRun(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     uiSetClockSteps(kFrameSeconds, kFrameSeconds);
     inputFrameUpdate(kFrameSeconds);
     inputMapperRunAll();
+    if (options.draws()) renderer.beginFrame();
     uiTick();
     uiRender();
+    if (options.draws()) renderer.endFrame();
+  }
+  if (options.draws()) {
+    std::vector<uint8_t> rgba;
+    if (!renderer.read(&rgba)) {
+      std::fprintf(err, "euitool: the frame could not be read\n");
+      return 1;
+    }
+    std::string why;
+    if (options.png) {
+      const std::filesystem::path target = std::filesystem::path(options.png).is_absolute()
+                                               ? std::filesystem::path(options.png)
+                                               : callerFolder / options.png;
+      if (!euitoolWritePng(target.string(), rgba, EuiFrameRenderer::kWidth, EuiFrameRenderer::kHeight, &why)) {
+        std::fprintf(err, "euitool: %s\n", why.c_str());
+        return 1;
+      }
+    }
+    for (const Probe& p : options.probes) {
+      const uint8_t* t = rgba.data() + (static_cast<size_t>(p.y) * EuiFrameRenderer::kWidth + p.x) * 4;
+      const uint32_t argb = static_cast<uint32_t>(t[3]) << 24 | static_cast<uint32_t>(t[0]) << 16 |
+                            static_cast<uint32_t>(t[1]) << 8 | t[2];
+      std::fprintf(out, "probe %u %u 0x%08X\n", p.x, p.y, argb);
+    }
   }
   const ClWidget* focused = uiFocusCount() > 0 ? uiFocusEntryAt(0)->widget : nullptr;
   std::fprintf(out, "frames %" PRId64 " events %" PRId64 " focus %s\n", options.frames, g_trace.events,
