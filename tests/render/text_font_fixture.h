@@ -57,6 +57,7 @@ struct HandFont {
     font.view.startLineHeight = kStartLineHeight;
     font.view.fallback = '?';
     font.glyphs = glyphs.data();
+    fontIndexLatin(&font);
   }
   HandFont(const HandFont&) = delete;
   HandFont& operator=(const HandFont&) = delete;

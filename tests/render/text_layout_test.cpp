@@ -274,4 +274,29 @@ TEST_F(TextLayoutTest, NullInputs) {
   EXPECT_EQ(t.width, 0.0f);
 }
 
+TEST(FontLatinIndex, FindsWhatTheSearchFinds) {
+  std::vector<Glyph> glyphs;
+  for (const uint32_t code : {0u, 32u, 65u, 200u, 255u, 256u, 300u, 0xFFFFu}) {
+    Glyph g{};
+    g.code = code;
+    glyphs.push_back(g);
+  }
+  Font searched{};
+  searched.glyphs = glyphs.data();
+  searched.view.glyphCount = static_cast<int32_t>(glyphs.size());
+  Font indexed = searched;
+  fontIndexLatin(&indexed);
+  EXPECT_EQ(indexed.latinIndexed, 1);
+  for (uint32_t code = 0; code < 0x10000; ++code) {
+    ASSERT_EQ(fontFindGlyph(&indexed, code), fontFindGlyph(&searched, code)) << code;
+  }
+  EXPECT_EQ(fontFindGlyph(&indexed, 255), &glyphs[4]);
+  EXPECT_EQ(fontFindGlyph(&indexed, 1), nullptr);
+  // A font without glyphs indexes nothing.
+  Font empty{};
+  fontIndexLatin(&empty);
+  EXPECT_EQ(fontFindGlyph(&empty, 32), nullptr);
+  fontIndexLatin(nullptr);
+}
+
 } // namespace
