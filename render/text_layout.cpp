@@ -137,38 +137,45 @@ bool isPlaceholderOrBreak(char16_t first, char16_t second) {
   return first == u'\\' && second == u'n';
 }
 
-void appendDisplayUnit(StringW* out, char16_t unit) {
+// Writes unit for display at out[*n]: the removed alef as a space, every space twice.
+void putDisplayUnit(char16_t* out, size_t* n, char16_t unit) {
   if (unit == ARABIC_REMOVED) unit = kSpace;
-  out->appendChar(unit);
-  if (unit == kSpace) out->appendChar(kSpace);
+  out[(*n)++] = unit;
+  if (unit == kSpace) out[(*n)++] = kSpace;
 }
 
 // The shaped text walked from its end, piece by piece: placeholders (%d %D %s %S) and
 // the written line break, and runs of units below 255 between them, each copied in its
 // own order; anything else unit by unit. The removed alef becomes a space and every
-// space is doubled.
+// space is doubled. Empty when heap 4 refuses the work block.
 StringW rightToLeftText(const char16_t* text) {
   const StringW shaped = textShapeBidi(text, textArabicStoredKeepDiacritics(), textArabicStoredIndicDigits());
   const char16_t* s = shaped.data;
-  StringW out;
-  int64_t i = static_cast<int64_t>(shaped.length) - 1;
-  while (i >= 0) {
-    if (i >= 1 && isPlaceholderOrBreak(s[i - 1], s[i])) {
-      out.appendChar(s[i - 1]);
-      out.appendChar(s[i]);
+  const size_t length = static_cast<size_t>(shaped.length > 0 ? shaped.length : 0);
+  // Every unit comes out once or, as a space, twice.
+  auto* out = static_cast<char16_t*>(heapAlloc(HEAP_SYSTEM_SLOW, sizeof(char16_t) * (2 * length + 1)));
+  if (!out) return StringW();
+  size_t n = 0;
+  size_t i = length; // one past the unit looked at
+  while (i > 0) {
+    if (i >= 2 && isPlaceholderOrBreak(s[i - 2], s[i - 1])) {
+      out[n++] = s[i - 2];
+      out[n++] = s[i - 1];
       i -= 2;
-    } else if (s[i] < 255) {
-      int64_t first = i;
+    } else if (s[i - 1] < 255) {
       // A run ends at a placeholder, which is a piece of its own.
+      size_t first = i - 1;
       while (first > 0 && s[first - 1] < 255 && !(first >= 2 && isPlaceholderOrBreak(s[first - 2], s[first - 1]))) --first;
-      for (int64_t k = first; k <= i; ++k) appendDisplayUnit(&out, s[k]);
-      i = first - 1;
+      for (size_t k = first; k < i; ++k) putDisplayUnit(out, &n, s[k]);
+      i = first;
     } else {
-      appendDisplayUnit(&out, s[i]);
-      --i;
+      putDisplayUnit(out, &n, s[--i]);
     }
   }
-  return out;
+  out[n] = 0;
+  StringW result(out);
+  heapFree(HEAP_SYSTEM_SLOW, out);
+  return result;
 }
 
 } // namespace
@@ -273,10 +280,14 @@ const TextLine* textLayoutLine(const TextLayout* layout, int32_t index) {
 
 namespace {
 
-ClTexture* registeredTexture(int32_t hash) {
+TextFillLookup g_fillLookup = nullptr;
+
+ClTexture* fillTexture(int32_t hash, const Canvas* canvas) {
+  if (hash == 0) return nullptr;
   const TextureManager& manager = textureManager();
-  if (!manager.up || hash == 0) return nullptr;
-  return static_cast<ClTexture*>(hashMapFind(&manager.map, hash));
+  ClTexture* registered = manager.up ? static_cast<ClTexture*>(hashMapFind(&manager.map, hash)) : nullptr;
+  if (registered) return registered;
+  return g_fillLookup ? g_fillLookup(hash, canvas) : nullptr;
 }
 
 float lineStartX(float left, float blockWidth, float lineWidth, int32_t lineAlign) {
@@ -291,6 +302,8 @@ float lineStartX(float left, float blockWidth, float lineWidth, int32_t lineAlig
 }
 
 } // namespace
+
+void textLayoutSetFillLookup(TextFillLookup lookup) { g_fillLookup = lookup; }
 
 int32_t textLayoutDraw(const TextLayout* layout, int32_t shaderHash, int32_t fillTextureHash, const Canvas* canvas,
                        uint16_t layer, uint32_t placementFlags, float x, float y, uint32_t alignFlags,
@@ -307,7 +320,7 @@ int32_t textLayoutDraw(const TextLayout* layout, int32_t shaderHash, int32_t fil
 
   const Font* font = layout->font;
   DrawBinding* bindings[FONT_MAX_PAGES] = {};
-  ClTexture* fill = fillTextureHash != 0 ? registeredTexture(fillTextureHash) : nullptr;
+  ClTexture* fill = fillTexture(fillTextureHash, canvas);
   for (int32_t page = 0; page < FONT_MAX_PAGES; ++page) {
     ClTexture* texture = font->pages[page];
     if (!texture) continue;

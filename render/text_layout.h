@@ -36,6 +36,7 @@
 #include "foundation/text/string.h"
 #include "render/canvas.h"
 
+class ClTexture;
 struct Font;
 
 // [SECTION] Records
@@ -121,8 +122,10 @@ const TextLine* textLayoutLine(const TextLayout* layout, int32_t index);
 //    empty, else in canvas->rect. *outRect (may be null) receives {left, left + width,
 //    top, top + height}.
 //  - Each font page with a texture is bound with the shader registered under shaderHash;
-//    with fillTextureHash not 0 and a texture registered under it, the set is the pair
-//    (page, fill texture), else the page alone.
+//    with fillTextureHash not 0 and a fill texture for it (the texture registered under
+//    it, else what the fill lookup below answers), the set is the pair (page, fill
+//    texture), else the page alone. Glyph programs sample one texture, so a fill changes
+//    the binding but not the pixels.
 //  - Lines: lineAlign TEXT_ALIGN_CENTRE or TEXT_ALIGN_RIGHT moves a line inside the block
 //    (rounded to whole units); any other value aligns left.
 //  - Quads are in *colour (ARGB), or after a colour code in its RGB with *colour's alpha.
@@ -139,3 +142,9 @@ int32_t textLayoutDraw(const TextLayout* layout, int32_t shaderHash, int32_t fil
                        uint16_t layer, uint32_t placementFlags, float x, float y, uint32_t alignFlags,
                        int32_t lineAlign, const uint32_t* colour, CanvasRect* outRect, const float* shadowOffset,
                        uint32_t shadowColour);
+
+// The UI's image variants, which live above the renderer, stand in for a fill texture
+// that is not registered: lookup(fillTextureHash, canvas) returns the texture or null.
+// Null (the state at start) removes the hook.
+using TextFillLookup = ClTexture* (*)(int32_t fillTextureHash, const Canvas* canvas);
+void textLayoutSetFillLookup(TextFillLookup lookup);

@@ -52,6 +52,7 @@ protected:
     for (TextLayout* l : layouts) textLayoutDestroy(l);
     layouts.clear();
     textColourCodesSet(1);
+    textLayoutSetFillLookup(nullptr);
     TargetTest::TearDown();
   }
 
@@ -286,6 +287,28 @@ TEST_F(TextDrawTest, ARegisteredFillTextureJoinsThePageInTheSet) {
     }
   }
   hashMapRemove(&textureManager().map, fillHash);
+
+  // An unregistered fill asks the lookup (the UI's image variants), with the canvas.
+  static ClTexture* variant = nullptr;
+  static const Canvas* askedWith = nullptr;
+  variant = fill;
+  textLayoutSetFillLookup([](int32_t hash, const Canvas* canvas) -> ClTexture* {
+    askedWith = canvas;
+    return hash == nameHash("IM-Variant") ? variant : nullptr;
+  });
+  drawListReset();
+  ASSERT_EQ(textLayoutDraw(l, kShader, nameHash("IM-Variant"), full, kLayer, kAbsolute, 0, 0, kAbsolute, 1, &white,
+                           nullptr, nullptr, 0),
+            1);
+  EXPECT_EQ(askedWith, full);
+  ASSERT_EQ(added()[0].q.binding->set->count, 2);
+  EXPECT_EQ(added()[0].q.binding->set->entries[1].texture, fill);
+  drawListReset();
+  ASSERT_EQ(textLayoutDraw(l, kShader, nameHash("IM-Other"), full, kLayer, kAbsolute, 0, 0, kAbsolute, 1, &white,
+                           nullptr, nullptr, 0),
+            1);
+  EXPECT_EQ(added()[0].q.binding->set->count, 1);
+  textLayoutSetFillLookup(nullptr);
 }
 
 // [SECTION] Against FreeType
