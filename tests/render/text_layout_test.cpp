@@ -4,6 +4,8 @@
 // null inputs.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,62 @@ TEST_F(TextLayoutTest, NullInputs) {
   EXPECT_EQ(t.type, TEXT_TOKEN_WORD);
   EXPECT_EQ(t.count, 2);
   EXPECT_EQ(t.width, 0.0f);
+}
+
+TEST_F(TextLayoutTest, RandomTextsTokeniseWholeAndWrapWithinTheWidth) {
+  // Texts biased towards the units the tokeniser looks at, each in a block of exactly its
+  // size (the address sanitizer sees any read past the terminator).
+  const char16_t alphabet[] = u"##Cc xX\\nn\r\n\t0F9aA\u00A0\u4E00%dV";
+  std::mt19937 rng(113);
+  for (int round = 0; round < 3000; ++round) {
+    textColourCodesSet(round % 3 != 0);
+    const size_t length = rng() % 24;
+    std::vector<char16_t> text(length + 1, 0);
+    for (size_t i = 0; i < length; ++i) {
+      text[i] = rng() % 8 == 0 ? static_cast<char16_t>(1 + rng() % 0xFFFE) : alphabet[rng() % (std::size(alphabet) - 1)];
+    }
+    SCOPED_TRACE(round);
+    const char16_t* p = text.data();
+    size_t covered = 0;
+    for (size_t guard = 0;; ++guard) {
+      ASSERT_LE(guard, length) << "the tokeniser does not move on";
+      const char16_t* before = p;
+      const TextToken t = textNextToken(&p, &hand.font);
+      if (t.type == TEXT_TOKEN_END) break;
+      ASSERT_EQ(t.start, before);
+      ASSERT_GE(t.count, 1);
+      ASSERT_EQ(p, before + t.count);
+      covered += static_cast<size_t>(t.count);
+    }
+    EXPECT_EQ(covered, length) << "tokens cover the text";
+
+    const float maxWidth = static_cast<float>(rng() % 80);
+    TextLayout* l = textLayoutCreate(&hand.font, text.data(), maxWidth);
+    ASSERT_TRUE(l);
+    ASSERT_GE(textLayoutLineCount(l), 1);
+    float height = 0.0f;
+    for (int32_t i = 0; i < textLayoutLineCount(l); ++i) {
+      const TextLine* line = textLayoutLine(l, i);
+      height += line->height;
+      EXPECT_LE(line->width, l->width);
+      int32_t measured = 0;
+      for (int32_t t = 0; t < line->tokens.count; ++t) {
+        const TextToken& token = *line->tokens.data[t];
+        EXPECT_NE(token.type, TEXT_TOKEN_LINE_BREAK);
+        EXPECT_GE(token.start, text.data());
+        EXPECT_LE(token.start + token.count, text.data() + length);
+        measured += token.type != TEXT_TOKEN_COLOUR;
+      }
+      if (line->tokens.count > 0) {
+        EXPECT_NE(line->tokens.data[line->tokens.count - 1]->type, TEXT_TOKEN_WHITESPACE);
+      }
+      if (maxWidth > 0.0f && measured > 1) {
+        EXPECT_LE(line->width, maxWidth);
+      }
+    }
+    EXPECT_EQ(l->height, height);
+    textLayoutDestroy(l);
+  }
 }
 
 TEST(FontLatinIndex, FindsWhatTheSearchFinds) {
