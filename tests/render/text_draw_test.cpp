@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -328,6 +330,45 @@ protected:
     fontUnloadAll();
     TextDrawTest::TearDown();
   }
+
+  // The sample family's font of `points` for the 1080 set.
+  static const Font* sampleFont(int32_t points) {
+    fontPoolInit();
+    fontFamilyPoolInit();
+    char previous[4096];
+    if (!getcwd(previous, sizeof previous) || chdir(PELLMORA_SAMPLE_FONTS_DIR) != 0) return nullptr;
+    fontFamilyLoad();
+    if (chdir(previous) != 0) return nullptr;
+    int32_t chosen = 0;
+    const Font* font = fontFind(nameHash(FONT_FAMILY_NAME), points, 1080, &chosen);
+    return font && chosen == points && font->pages[0] ? font : nullptr;
+  }
+
+  // The draw list's quads of this frame emitted and drawn into a w x h target cleared to
+  // background; its pixels (RGBA), empty on failure.
+  std::vector<uint8_t> drawFrame(uint32_t w, uint32_t h, uint32_t background) {
+    drawListSortAndEmit();
+    buildAll();
+    spriteBatchEndFrame();
+    ClRenderTargetGroup* g = group(static_cast<float>(w), static_cast<float>(h));
+    if (!g) return {};
+    renderBindTargetGroup(g);
+    renderClear(background, 1.0f);
+    renderPushTargetOrtho();
+    spriteBatchDrawList(6); // layers 2500-2699
+    renderPopMatrices();
+    std::vector<uint8_t> rgba = readGroup(g);
+    drawListFrameEnd();
+    return rgba.size() == static_cast<size_t>(w) * h * 4 ? rgba : std::vector<uint8_t>{};
+  }
+
+  // A frame of w x h at 1:1.
+  Canvas frameCanvas(uint32_t w, uint32_t h) const {
+    Canvas c = *full;
+    c.rect = CanvasRect{0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)};
+    c.scale = 1.0f;
+    return c;
+  }
 };
 
 TEST_F(TextPictureTest, TheSampleFontDrawsAsFreeTypeRendersIt) {
@@ -335,21 +376,12 @@ TEST_F(TextPictureTest, TheSampleFontDrawsAsFreeTypeRendersIt) {
   constexpr uint32_t kW = 512, kH = 64;
   constexpr float kLeft = 8.0f, kTop = 8.0f;
 
-  fontPoolInit();
-  fontFamilyPoolInit();
-  useFolder(PELLMORA_SAMPLE_FONTS_DIR);
-  fontFamilyLoad();
-  int32_t points = 0;
-  const Font* font = fontFind(nameHash(FONT_FAMILY_NAME), 32, 1080, &points);
+  const Font* font = sampleFont(32);
   ASSERT_TRUE(font);
-  ASSERT_EQ(points, 32);
-  ASSERT_TRUE(font->pages[0]);
 
   // The engine: laid out, drawn into the draw list at 1:1 in a 512 x 64 frame, emitted and
   // drawn into a target cleared to opaque black.
-  Canvas frame = *full;
-  frame.rect = CanvasRect{0.0f, static_cast<float>(kW), 0.0f, static_cast<float>(kH)};
-  frame.scale = 1.0f;
+  const Canvas frame = frameCanvas(kW, kH);
   TextLayout* l = textLayoutCreate(font, text.c_str(), 0.0f);
   ASSERT_TRUE(l);
   layouts.push_back(l);
@@ -359,19 +391,8 @@ TEST_F(TextPictureTest, TheSampleFontDrawsAsFreeTypeRendersIt) {
   const int32_t quads =
       textLayoutDraw(l, kShader, 0, &frame, kLayer, kAbsolute, kLeft, kTop, kAbsolute, 1, &white, nullptr, nullptr, 0);
   EXPECT_EQ(quads, static_cast<int32_t>(text.size()) - 2) << "every glyph but the two spaces";
-  drawListSortAndEmit();
-  buildAll();
-  spriteBatchEndFrame();
-  ClRenderTargetGroup* g = group(kW, kH);
-  ASSERT_TRUE(g);
-  renderBindTargetGroup(g);
-  renderClear(0xFF000000u, 1.0f);
-  renderPushTargetOrtho();
-  spriteBatchDrawList(6); // layers 2500-2699
-  renderPopMatrices();
-  const std::vector<uint8_t> drawn = readGroup(g);
-  ASSERT_EQ(drawn.size(), static_cast<size_t>(kW) * kH * 4);
-  drawListFrameEnd();
+  const std::vector<uint8_t> drawn = drawFrame(kW, kH, 0xFF000000u);
+  ASSERT_FALSE(drawn.empty());
 
   // FreeType: the same face at the same pixel size, each glyph rendered and laid over the
   // picture at the pen (kerning inside words, as the engine draws), white on black.
@@ -448,6 +469,60 @@ TEST_F(TextPictureTest, TheSampleFontDrawsAsFreeTypeRendersIt) {
   EXPECT_NEAR(drawnInk.y1, referenceInk.y1, 1);
   // The engine's block is as wide as FreeType's pen travel.
   EXPECT_NEAR(l->width, pen - kLeft, 0.5);
+}
+
+TEST_F(TextPictureTest, ColourCodesAndTheShadowShowInThePicture) {
+  constexpr uint32_t kW = 384, kH = 96;
+  const Font* font = sampleFont(32);
+  ASSERT_TRUE(font);
+  const Canvas frame = frameCanvas(kW, kH);
+  // Two lines, centred: a red word and a white one, then a green line; a black shadow.
+  TextLayout* l = textLayoutCreate(font, u"##CFF2020##RED##Cx## WHITE\\n##C20FF20##green", 0.0f);
+  ASSERT_TRUE(l);
+  layouts.push_back(l);
+  ASSERT_EQ(textLayoutLineCount(l), 2);
+  const uint32_t base = 0xFFFFFFFFu;
+  const float shadow[2] = {3.0f, 3.0f};
+  spriteBatchBeginFrame();
+  drawListReset();
+  CanvasRect block{};
+  ASSERT_GT(textLayoutDraw(l, kShader, 0, &frame, kLayer, CANVAS_X_CENTRE | CANVAS_Y_CENTRE, 0, 0,
+                           CANVAS_X_CENTRE | CANVAS_Y_CENTRE, TEXT_ALIGN_CENTRE, &base, &block, shadow, 0xFF000000u),
+            0);
+  const std::vector<uint8_t> rgba = drawFrame(kW, kH, 0xFF808080u);
+  ASSERT_FALSE(rgba.empty());
+  gfxtest::dumpPng("text_colours_shadow", rgba, kW, kH);
+
+  // Per region of the block: the first line's left half (RED), its right part (WHITE) and
+  // the second line (green); count pixels of each pure colour and of the shadow.
+  const int32_t split = static_cast<int32_t>(block.top + textLayoutLine(l, 0)->height);
+  int64_t red = 0, white = 0, green = 0, black = 0, wrong = 0;
+  for (uint32_t y = 0; y < kH; ++y) {
+    for (uint32_t x = 0; x < kW; ++x) {
+      const Rgba p = pixelAt(rgba, kW, x, y);
+      const bool firstLine = static_cast<int32_t>(y) < split;
+      if (p.r > 240 && p.g < 48 && p.b < 48) {
+        red += firstLine;
+        wrong += !firstLine;
+      } else if (p.r > 240 && p.g > 240 && p.b > 240) {
+        white += firstLine;
+        wrong += !firstLine;
+      } else if (p.g > 240 && p.r < 48 && p.b < 48) {
+        green += !firstLine;
+        wrong += firstLine;
+      } else if (p.r < 8 && p.g < 8 && p.b < 8) {
+        ++black;
+      }
+    }
+  }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(white, 150);
+  EXPECT_GT(green, 150);
+  EXPECT_GT(black, 300) << "the shadow shows beside the glyphs";
+  EXPECT_EQ(wrong, 0) << "each colour stays on its line";
+  // The block is centred in the frame.
+  EXPECT_NEAR((block.left + block.right) * 0.5f, kW * 0.5f, 1.0f);
+  EXPECT_NEAR((block.top + block.bottom) * 0.5f, kH * 0.5f, 1.0f);
 }
 
 } // namespace
