@@ -177,6 +177,7 @@ Font* fontLoad(const char* fontName, int32_t heapIndex) {
     indexedPoolRelease(g_fonts, font);
     return nullptr;
   }
+  fontIndexLatin(font);
   font->nameHash = hash;
   font->letterSpacing = 0.0f;
   font->loaded = 1;
@@ -246,8 +247,22 @@ Font* fontFindByName(const char* fontName) {
   return findFontByHash(nameHash(fontName));
 }
 
+void fontIndexLatin(Font* font) {
+  if (!font) return;
+  std::memset(font->latinIndex, 0, sizeof font->latinIndex);
+  // At most 256 glyphs have codes below 256 (codes are unique), so index + 1 fits.
+  for (int32_t i = 0; font->glyphs && i < font->view.glyphCount && font->glyphs[i].code < FONT_LATIN_CODES; ++i) {
+    font->latinIndex[font->glyphs[i].code] = static_cast<uint16_t>(i + 1);
+  }
+  font->latinIndexed = 1;
+}
+
 const Glyph* fontFindGlyph(const Font* font, uint32_t character) {
   if (!font || !font->glyphs) return nullptr;
+  if (character < FONT_LATIN_CODES && font->latinIndexed) {
+    const uint16_t slot = font->latinIndex[character];
+    return slot ? &font->glyphs[slot - 1] : nullptr;
+  }
   int32_t lo = 0, hi = font->view.glyphCount - 1;
   while (lo <= hi) {
     const int32_t mid = lo + (hi - lo) / 2;

@@ -58,6 +58,8 @@ struct Glyph {
   const FontKerning* kerning; // by previous character, ascending
 };
 
+constexpr int32_t FONT_LATIN_CODES = 256;
+
 struct Font {
   ArchiveOpenEntry* entry; // holds the image
   FontView view;           // of the image
@@ -68,6 +70,10 @@ struct Font {
   ClTexture* pages[FONT_MAX_PAGES]; // null past the page count or for a page that failed
   Glyph* glyphs;           // view.glyphCount, by code ascending (the side block)
   int32_t poolIndex;
+  // Codes 0-255 (nearly every character of the texts) are found without a search: the
+  // glyph index + 1 of each, 0 for none. Used once latinIndexed is 1 (fontIndexLatin).
+  int32_t latinIndexed;
+  uint16_t latinIndex[FONT_LATIN_CODES];
 };
 
 struct FontFamily {
@@ -118,5 +124,8 @@ Font* fontFindByName(const char* fontName);
 const Glyph* fontFindGlyph(const Font* font, uint32_t character);
 // The glyph's kerning entry for previousCharacter, or null (also for a null glyph).
 const FontKerning* glyphFindKerning(const Glyph* glyph, uint32_t previousCharacter);
+// Builds font's direct index of codes 0-255 over its glyphs (fontLoad does it; fonts
+// made in memory call it after filling glyphs and view.glyphCount). Null is ignored.
+void fontIndexLatin(Font* font);
 // Page texture `page` of font, or null (no texture, a page outside 0-1, a null font).
 ClTexture* fontPage(const Font* font, int32_t page);

@@ -266,6 +266,9 @@ StringW textArabicShapeReorderWith(const char16_t* line, size_t length, int32_t 
   return StringW(out);
 }
 
+int32_t textArabicStoredKeepDiacritics() { return g_keepDiacritics; }
+int32_t textArabicStoredIndicDigits() { return g_arabicIndicDigits; }
+
 StringW textArabicShapeReorder(const char16_t* line) {
   return textArabicShapeReorderWith(line, wideLength(line), g_keepDiacritics, g_arabicIndicDigits);
 }

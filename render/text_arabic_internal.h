@@ -33,3 +33,8 @@ int32_t arabicIsDiacritic(char16_t unit);
 // textArabicShapeReorder of line[0 .. length) with the given flags (the process-wide
 // ones untouched).
 StringW textArabicShapeReorderWith(const char16_t* line, size_t length, int32_t keepDiacritics, int32_t arabicIndicDigits);
+
+// The two flags the last textShapeBidi stored (both 0 at start); the text layout shapes
+// with them.
+int32_t textArabicStoredKeepDiacritics();
+int32_t textArabicStoredIndicDigits();
