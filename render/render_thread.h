@@ -23,9 +23,10 @@
 
 class ClOneWayMemoryAllocator;
 
-// Main thread, at the end of every game-mode tick. Returns at once while the device is
-// not ready; else after the render thread has finished the frame.
-void renderFrameSubmit();
+// Main thread, at the end of every game-mode tick: the camera blender steps by this frame's
+// step of the gameplay clock (seconds); then, while the device is not ready, it returns at
+// once, else after the render thread has finished the frame.
+void renderFrameSubmit(float gameplayStepSeconds);
 // Main thread: waits for the frame in flight; returns at once when none is.
 void renderWaitFrameComplete();
 
@@ -45,7 +46,6 @@ ClOneWayMemoryAllocator* renderFrameScratch();
 // Frames presented by the render thread since the device was created.
 uint64_t renderFramesPresented();
 
-// The frame's composition into the back buffer (render thread). Until the composition
-// chain exists it binds the back buffer and clears it to opaque black, which is what
-// every frame starts with.
+// The frame's composition into the back buffer (render thread): frameCompose
+// (render/frame_compose.h).
 void renderComposeFrame();

@@ -52,11 +52,11 @@ void pacingJitter(benchmark::State& state) {
     g_presents.clear();
     g_presents.reserve(static_cast<size_t>(frames) + 8);
     // Settle the cadence first: the first frames find the target far behind.
-    for (int i = 0; i < 3; ++i) renderFrameSubmit();
+    for (int i = 0; i < 3; ++i) renderFrameSubmit(1.0f / 60.0f);
     g_presents.clear();
     const RenderPacer before = renderPacerState();
     const double cpu0 = processCpuSeconds(), wall0 = wallSeconds();
-    for (int i = 0; i < frames; ++i) renderFrameSubmit();
+    for (int i = 0; i < frames; ++i) renderFrameSubmit(1.0f / 60.0f);
     const double cpu1 = processCpuSeconds(), wall1 = wallSeconds();
     const RenderPacer& after = renderPacerState();
     std::vector<double> intervals;

@@ -69,7 +69,7 @@ TEST_F(HandOver, MainAndRenderSectionsNeverOverlapAndSubmitWaitsForItsFrame) {
     }
     g_mainInside.store(0);
     const int32_t index = renderDoubleBufferIndex();
-    renderFrameSubmit();
+    renderFrameSubmit(1.0f / 60.0f);
     ASSERT_EQ(g_frames.load(), i + 1) << "renderFrameSubmit returned before its frame was done";
     EXPECT_EQ(renderFrameInFlight(), 0);
     EXPECT_EQ(renderDoubleBufferIndex(), 1 - index) << "every hand-over flips the draw data";
@@ -81,7 +81,7 @@ TEST_F(HandOver, MainAndRenderSectionsNeverOverlapAndSubmitWaitsForItsFrame) {
 TEST_F(HandOver, NoHandOverWithoutDeviceReady) {
   renderSetDeviceReady(0);
   const int32_t index = renderDoubleBufferIndex();
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   EXPECT_EQ(g_frames.load(), 0);
   EXPECT_EQ(renderDoubleBufferIndex(), index);
   EXPECT_EQ(renderFrameInFlight(), 0);
@@ -94,7 +94,7 @@ TEST_F(HandOver, QuitTakenDuringAStallEndsTheLoopAtTheNextPump) {
   g_stallMs = 1500;
   g_pushQuit = 1;
   const uint64_t began = platformMilliseconds();
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   EXPECT_GE(platformMilliseconds() - began, 1400u);
   // The wait pumped after its first 1000 ms slice and took the quit from the queue.
   SDL_PumpEvents();
@@ -108,7 +108,7 @@ TEST_F(HandOver, QuitTakenDuringAStallEndsTheLoopAtTheNextPump) {
 
 TEST_F(HandOver, ShutdownWithNoFrameInFlightReturnsAndJoins) {
   renderSetDeviceReady(1);
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   const uint64_t began = platformMilliseconds();
   renderWaitFrameComplete(); // shut-down's wait with nothing in flight
   EXPECT_LT(platformMilliseconds() - began, 500u);
@@ -117,7 +117,7 @@ TEST_F(HandOver, ShutdownWithNoFrameInFlightReturnsAndJoins) {
   EXPECT_EQ(renderDeviceExists(), 0);
   EXPECT_EQ(renderDeviceReady(), 0);
   // A later submit hands nothing over.
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   EXPECT_EQ(g_frames.load(), 1);
 }
 
