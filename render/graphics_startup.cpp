@@ -275,3 +275,16 @@ void graphicsFrameTextureRelease() {
 }
 
 void graphicsStartupForget() { g_done = false; }
+
+void graphicsReleaseAll() {
+  spriteBatchRelease();
+  renderTargetPoolDestroy();
+  quadImmediateRelease();
+  atlasShutdown();
+  textureManagerShutdown();
+  primBatchesShutdown();
+  canvasSystemShutdown();
+  cameraBlenderRelease();
+  shaderShutdown();
+  renderDeviceShutdown();
+}

@@ -82,3 +82,10 @@ ClTexture* graphicsFrameTexture();
 // Destroys it (the session's release at shut-down; renderDeviceShutdown for what is left),
 // clearing the composition's pointer when it is this texture. Safe to call again.
 void graphicsFrameTextureRelease();
+
+// Tools and tests: gives back everything graphicsStartup made, in the program's shut-down
+// order (sprite batch, target pool, immediate quads, atlases, textures and bindings,
+// primitive contexts, canvases, camera blender, shaders), then the device
+// (renderDeviceShutdown). The program releases the same pieces in its own shut-down steps.
+// Safe without a start-up and when called twice.
+void graphicsReleaseAll();

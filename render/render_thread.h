@@ -14,9 +14,13 @@
 //  Flags:   device ready (graphics start-up), frame in flight, quit requested, thread
 //           exited: atomics.
 //  Frame:   renderFrame takes the render lock, skips drawing when the engine is not
-//           ready or NOGFX is 1, composes (renderComposeFrame), presents with sync
-//           interval 1 on time and 0 late, and paces to the next 1/60 s tick
-//           (render_pacing.h) unless PELLMORA_UNPACED=1 in a headless run.
+//           ready or NOGFX is 1, sorts and emits the draw list, runs the primitive
+//           batches (masks 4, then 2, from the game camera's position), builds the nine
+//           sprite-batch lists and ends the batch's frame, composes (frameCompose),
+//           presents with sync interval 1 on time and 0 late, and paces to the next
+//           1/60 s tick (render_pacing.h) unless PELLMORA_UNPACED=1 in a headless run.
+//           Every frame, drawn or skipped, ends with the resets: the primitive counts of
+//           the double-buffer index, the draw list, the immediate-quad counter.
 #pragma once
 
 #include <cstdint>

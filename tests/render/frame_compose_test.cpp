@@ -74,14 +74,7 @@ protected:
     ASSERT_EQ(jobSystemInit(), 1);
   }
   void TearDown() override {
-    spriteBatchRelease();
-    renderTargetPoolDestroy();
-    quadImmediateRelease();
-    atlasShutdown();
-    textureManagerShutdown();
-    primBatchesShutdown();
-    canvasSystemShutdown();
-    cameraBlenderRelease();
+    graphicsReleaseAll();
     renderSetShadowStage(0);
     renderSetMovieState(COMPOSE_MOVIE_STATE_IDLE);
     DeviceTest::TearDown();

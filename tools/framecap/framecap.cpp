@@ -22,14 +22,8 @@
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 #include "foundation/concurrency/jobs.h"
-#include "render/atlas.h"
-#include "render/camera.h"
-#include "render/canvas.h"
 #include "render/frame_compose.h"
 #include "render/graphics_startup.h"
-#include "render/immediate_quad.h"
-#include "render/prim_batch.h"
-#include "render/render_target.h"
 #include "render/sprite_batch.h"
 #include "render/texture.h"
 #include "render/render_device.h"
@@ -141,17 +135,7 @@ struct Engine {
   }
   ~Engine() {
     if (!up) return;
-    // The renderer's pieces in the program's shut-down order, the device last.
-    spriteBatchRelease();
-    renderTargetPoolDestroy();
-    quadImmediateRelease();
-    atlasShutdown();
-    textureManagerShutdown();
-    primBatchesShutdown();
-    canvasSystemShutdown();
-    cameraBlenderRelease();
-    shaderShutdown();
-    renderDeviceShutdown();
+    graphicsReleaseAll();
     if (jobs) jobSystemShutdown();
     engineStateShutdown();
     engineVarsShutdown();
