@@ -16,12 +16,15 @@
 #include "render/atlas.h"
 #include "render/camera.h"
 #include "render/canvas.h"
+#include "render/draw_list.h"
 #include "render/frame_compose.h"
 #include "render/immediate_quad.h"
 #include "render/post_effect.h"
 #include "render/prim_batch.h"
+#include "render/prim_batch_internal.h"
 #include "render/render_target.h"
 #include "render/sprite_batch.h"
+#include "render/sprite_batch_internal.h"
 #include "render/texture.h"
 #include "tests/platform/gfx/gfx_test_support.h"
 #include "tests/render/device_fixture.h"
@@ -177,6 +180,37 @@ TEST_F(Compose, CardAt1280x720GivesTheChainsColoursEverywhere) {
   frame();
   EXPECT_EQ(backBuffer(), once);
   EXPECT_EQ(renderTargetPoolCount(), 1) << "the 1920 x 1080 target went back to the pool and was taken again";
+}
+
+// The render frame's other producers and its resets: primitive items of the frame's
+// double-buffer index are built (masks 4 and 2) and their counts set to 0, the draw list
+// and the immediate-quad counter emptied; the other index's items wait for their frame.
+TEST_F(Compose, TheFrameBuildsThePrimitiveBatchesAndEndsWithTheResets) {
+  start(1280, 720);
+  const int32_t index = 1 - renderDoubleBufferIndex(); // the frame's, after the flip
+  PrimItem item{};
+  item.binding = drawBindingGet(shaderFind("sh_blend_color"));
+  item.colour = 0xFFFFFFFFu;
+  item.size = 1.0f;
+  item.mask = SPRITE_PASS_UNDRAWN_4;
+  ASSERT_EQ(primBatchesTestAddItem(PRIM_KIND_BILLBOARD, index, item), 1);
+  item.mask = SPRITE_PASS_UNDRAWN_2;
+  ASSERT_EQ(primBatchesTestAddItem(PRIM_KIND_SHAPE, index, item), 1);
+  ASSERT_EQ(primBatchesTestAddItem(PRIM_KIND_SHAPE, 1 - index, item), 1);
+  frame();
+  EXPECT_EQ(renderDoubleBufferIndex(), index);
+  EXPECT_EQ(spriteBatchState().quads, 4 + 2) << "the card's quads, the billboard (mask 4) and the shape (mask 2)";
+  EXPECT_EQ(primLastSplit(PRIM_KIND_BILLBOARD).items, 0) << "mask 2's call, the last, finds no billboard";
+  EXPECT_EQ(primLastSplit(PRIM_KIND_SHAPE).items, 1) << "mask 2's call built the shape";
+  EXPECT_EQ(primLastSplit(PRIM_KIND_SHAPE).reserved, 1);
+  EXPECT_EQ(primItemTable(PRIM_KIND_BILLBOARD, index).count, 0);
+  EXPECT_EQ(primItemTable(PRIM_KIND_SHAPE, index).count, 0);
+  EXPECT_EQ(primItemTable(PRIM_KIND_SHAPE, 1 - index).count, 1) << "the other index is not this frame's";
+  EXPECT_EQ(drawListCount(), 0);
+  EXPECT_EQ(quadImmediateCount(), 0);
+  EXPECT_EQ(spriteBatchMapped(), 0) << "the frame ended the batch's frame";
+  expectCardFrame(backBuffer(), 1280, 720);
+  primBatchesResetCounts(1 - index);
 }
 
 TEST_F(Compose, CardAt1280x1024IsLetterboxedOnBlack) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "render/camera_internal.h"
 #include "tests/render/device_fixture.h"
 
 namespace {
@@ -119,6 +120,32 @@ TEST_F(HandOver, ShutdownWithNoFrameInFlightReturnsAndJoins) {
   // A later submit hands nothing over.
   renderFrameSubmit(1.0f / 60.0f);
   EXPECT_EQ(g_frames.load(), 1);
+}
+
+// The hand-over steps the camera blend by the gameplay step it is given, also while the
+// device is not ready (the bookkeeping comes before that check).
+TEST_F(HandOver, SubmitStepsTheCameraBlendByTheGameplayStep) {
+  ClCamera* from = new ClCamera();
+  ClCamera* to = new ClCamera();
+  ASSERT_TRUE(from && to);
+  ASSERT_EQ(cameraBlenderCreate(), 1);
+  CameraBlender& b = cameraBlenderState();
+  b.current = from;
+  b.target = to;
+  b.duration = 1.0f;
+  for (int32_t ready : {0, 1}) {
+    renderSetDeviceReady(ready);
+    renderFrameSubmit(0.25f);
+  }
+  EXPECT_FLOAT_EQ(b.elapsed, 0.5f) << "two steps of 0.25 s";
+  EXPECT_EQ(b.current, from);
+  renderFrameSubmit(0.5f);
+  EXPECT_EQ(b.current, to) << "the blend reached its duration: the target is the current camera";
+  EXPECT_EQ(b.target, nullptr);
+  EXPECT_EQ(b.duration, 0.0f);
+  cameraBlenderRelease();
+  delete from;
+  delete to;
 }
 
 } // namespace
