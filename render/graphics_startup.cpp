@@ -14,7 +14,16 @@
 #include "foundation/settings/engine_vars.h"
 #include "foundation/settings/settings.h"
 #include "foundation/text/name_hash.h"
+#include "render/atlas.h"
+#include "render/camera.h"
+#include "render/canvas.h"
+#include "render/frame_compose.h"
+#include "render/immediate_quad.h"
 #include "render/matrix_stack.h"
+#include "render/prim_batch.h"
+#include "render/render_target.h"
+#include "render/sprite_batch.h"
+#include "render/texture.h"
 #include "render/render_device.h"
 #include "render/render_gfx.h"
 #include "render/render_device_internal.h"
@@ -98,6 +107,7 @@ namespace {
 GraphicsStartupHooks g_hooks{};
 bool g_done = false;
 GraphicsProfileFields* g_profile = nullptr;
+ClTexture* g_frameTexture = nullptr;
 
 void stepProfile() {
   const GraphicsProfileFields p = g_profile ? *g_profile : GRAPHICS_PROFILE_DEFAULTS;
@@ -116,8 +126,42 @@ void stepBigPicture() {
 
 void stepMatricesAndBindings() {
   matrixStacksReset();
-  // The binding cache is cleared here once textures exist.
+  drawBindingCacheClear();
   renderSetDoubleBufferIndex(0);
+}
+
+// Each of the renderer's pieces below reports its own failure; one that is missing leaves
+// its draws out and the game runs on.
+void warnUnless(int32_t made, const char* what) {
+  if (!made) std::fprintf(stderr, "Pellmora: graphics start-up: %s could not be made\n", what);
+}
+
+void stepCameraBlender() { warnUnless(cameraBlenderCreate(), "the camera blender"); }
+void stepImmediateQuads() { warnUnless(quadImmediateCreate(), "the immediate-quad buffers"); }
+void stepCanvasSystem() { warnUnless(canvasSystemInit(), "the canvas system"); }
+
+void stepBindingPools() {
+  textureSetPoolInit();
+  drawBindingPoolInit();
+}
+
+void stepPrimitiveContexts() { warnUnless(primBatchesInit(), "the primitive-batch job types"); }
+void stepSpriteBatch() { warnUnless(spriteBatchCreate(), "the sprite batch"); }
+void stepAtlasMap() { warnUnless(atlasMapCreate(), "the atlas map"); }
+// The start-up object lists of the same row hold nothing anywhere in the program; they
+// are not made.
+void stepTargetPool() { warnUnless(renderTargetPoolCreate(), "the render-target pool"); }
+void stepBlendColourBinding() { warnUnless(drawBindingGet(shaderFind("sh_blend_color")) != nullptr, "the \"sh_blend_color\" binding"); }
+void stepCanvases() { canvasDefineStartupCanvases(); }
+
+void stepFrameTexture() {
+  ClTexture* texture = textureCreateStaging(static_cast<uint32_t>(COMPOSE_FULL_WIDTH), static_cast<uint32_t>(COMPOSE_FULL_HEIGHT),
+                                            GFX_FORMAT_B8G8R8A8_UNORM, "movie frame");
+  warnUnless(texture != nullptr, "the movie frame texture");
+  graphicsFrameTextureRelease();
+  g_frameTexture = texture;
+  renderSetMovieFrameTexture(texture);
+  if (g_hooks.frameTextureMade) g_hooks.frameTextureMade(texture);
 }
 
 void stepDevice() {
@@ -174,41 +218,28 @@ struct StartupStep {
   void (*run)();
 };
 
-// An empty row holds the place of a subsystem not built yet; its comment names it.
 constexpr StartupStep kSteps[] = {
     {1, "profile to engine variables", stepProfile},
     {2, "big-picture mode", stepBigPicture},
     {3, "matrix stacks, binding cache, double-buffer index", stepMatricesAndBindings},
-    // Filled by the cameras: the camera blender's two cameras, the default camera active.
-    {4, "camera blender", nullptr},
+    {4, "camera blender", stepCameraBlender},
     {5, "device", stepDevice},
     {6, "refresh-rate check", stepRefreshCheck},
     {7, "UI start-up", stepUi},
-    // Filled by the immediate quads and blits: their buffers.
-    {8, "immediate-quad buffers", nullptr},
-    // Filled by the canvases and the draw list: canvasSystemInit.
-    {9, "canvas system", nullptr},
+    {8, "immediate-quad buffers", stepImmediateQuads},
+    {9, "canvas system", stepCanvasSystem},
     {10, "shader caches", stepShaderCaches},
     {11, "shader programs", stepShaderPrograms},
-    // Filled by the textures: the DrawBinding and TextureSet pools.
-    {12, "binding pools", nullptr},
-    // Filled by the primitive batches: their context pools.
-    {13, "primitive contexts", nullptr},
-    // Filled by the sprite batcher: spriteBatchCreate.
-    {14, "sprite batch", nullptr},
-    // Filled by the UI atlases: the atlas name map.
-    {15, "atlas map", nullptr},
-    // Filled by the render targets and bloom: the target pool, the post-effect list and
-    // the resource lists.
-    {16, "render-target pool and post effects", nullptr},
-    // Filled by the textures: the "sh_blend_color" binding.
-    {17, "blend-colour binding", nullptr},
+    {12, "binding pools", stepBindingPools},
+    {13, "primitive contexts", stepPrimitiveContexts},
+    {14, "sprite batch", stepSpriteBatch},
+    {15, "atlas map", stepAtlasMap},
+    {16, "render-target pool and post effects", stepTargetPool},
+    {17, "blend-colour binding", stepBlendColourBinding},
     {18, "instance colour", stepInstanceColour},
     {19, "pointer image", stepPointerImage},
-    // Filled by the canvases: "FULL", "16BY9", "ZVWide" and "ZV".
-    {20, "canvases", nullptr},
-    // Filled by the textures: the 1920 x 1080 staging frame texture (session slot 9).
-    {21, "frame texture", nullptr},
+    {20, "canvases", stepCanvases},
+    {21, "frame texture", stepFrameTexture},
     {22, "session event lock", stepSessionEventLock},
 };
 
@@ -234,4 +265,26 @@ void graphicsStartup(GraphicsProfileFields* profile) {
 
 int32_t graphicsStartupDone() { return g_done ? 1 : 0; }
 
+ClTexture* graphicsFrameTexture() { return g_frameTexture; }
+
+void graphicsFrameTextureRelease() {
+  if (!g_frameTexture) return;
+  if (renderMovieFrameTexture() == g_frameTexture) renderSetMovieFrameTexture(nullptr);
+  textureDestroy(g_frameTexture);
+  g_frameTexture = nullptr;
+}
+
 void graphicsStartupForget() { g_done = false; }
+
+void graphicsReleaseAll() {
+  spriteBatchRelease();
+  renderTargetPoolDestroy();
+  quadImmediateRelease();
+  atlasShutdown();
+  textureManagerShutdown();
+  primBatchesShutdown();
+  canvasSystemShutdown();
+  cameraBlenderRelease();
+  shaderShutdown();
+  renderDeviceShutdown();
+}

@@ -4,7 +4,6 @@
 //
 //  - graphicsStartup runs its 22 steps once per device: a second call before
 //    renderDeviceShutdown does nothing (the pre-load mode may call it on every tick).
-//    Steps whose subsystem is not built yet stay in the table, empty and named.
 //  - The profile: graphicsStartup reads its display fields and writes the back buffer's
 //    size into them. The game layer hands over the record it keeps (GraphicsProfileFields
 //    is the part of the profile record this code uses).
@@ -16,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+
+class ClTexture;
 
 // [SECTION] Decisions
 
@@ -64,6 +65,9 @@ struct GraphicsStartupHooks {
   int32_t (*uiInit)() = nullptr;                          // step 7
   void (*setPointerImage)(const char* name) = nullptr;    // step 19: "PointerDefault"
   void (*createSessionEventLock)() = nullptr;             // step 22
+  // Step 21: the movie frame texture made (null when it could not be), for the session's
+  // slot; it stays graphics start-up's own (graphicsFrameTextureRelease).
+  void (*frameTextureMade)(ClTexture* texture) = nullptr;
 };
 // Copied; null clears.
 void graphicsSetStartupHooks(const GraphicsStartupHooks* hooks);
@@ -72,3 +76,16 @@ void graphicsSetStartupHooks(const GraphicsStartupHooks* hooks);
 void graphicsStartup(GraphicsProfileFields* profile);
 // 1 once graphicsStartup has run for the current device.
 int32_t graphicsStartupDone();
+// The movie frame texture of step 21 (1920 x 1080 B8G8R8A8, CPU-writable; also the
+// composition's, renderMovieFrameTexture), or null.
+ClTexture* graphicsFrameTexture();
+// Destroys it (the session's release at shut-down; renderDeviceShutdown for what is left),
+// clearing the composition's pointer when it is this texture. Safe to call again.
+void graphicsFrameTextureRelease();
+
+// Tools and tests: gives back everything graphicsStartup made, in the program's shut-down
+// order (sprite batch, target pool, immediate quads, atlases, textures and bindings,
+// primitive contexts, canvases, camera blender, shaders), then the device
+// (renderDeviceShutdown). The program releases the same pieces in its own shut-down steps.
+// Safe without a start-up and when called twice.
+void graphicsReleaseAll();

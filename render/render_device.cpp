@@ -19,10 +19,12 @@
 #include "foundation/settings/cmdline.h"
 #include "foundation/settings/engine_vars.h"
 #include "foundation/settings/settings.h"
+#include "render/frame_compose.h"
 #include "render/graphics_startup.h"
 #include "render/render_device_internal.h"
 #include "render/render_gfx.h"
 #include "render/render_state.h"
+#include "render/render_target.h"
 #include "render/render_thread.h"
 
 namespace {
@@ -187,8 +189,9 @@ void renderDeviceCreate() {
     deviceFailed("the back buffer or its depth texture could not be made");
   }
   renderGfxSet(g_set, static_cast<float>(width), static_cast<float>(height));
+  renderTargetSetBackBuffer(g_back.colourView, g_back.depthTarget);
   renderStateReset();
-  renderBindBackBuffer();
+  renderBindTargetGroup(nullptr);
   g_exists = true;
 
   // 15. The render thread and its events.
@@ -198,7 +201,8 @@ void renderDeviceCreate() {
     renderFatalExit();
   }
   // 16. Show the window; the back-buffer size is known to every pass (renderGfx).
-  // The composition targets are created here once the render targets exist.
+  // The composition targets; a missing one only skips its passes.
+  if (!compositionTargetsCreate()) std::fprintf(stderr, "Pellmora: a composition target could not be made\n");
   windowShow();
   if (!window) windowOpenHeadless();
   // 17. The per-frame scratch blocks.
@@ -214,8 +218,11 @@ void renderDeviceShutdown() {
   if (!g_exists) return;
   renderThreadStop();
   renderSetDeviceReady(0);
-  // The composition targets are destroyed here once they exist.
+  compositionTargetsDestroy();
+  graphicsFrameTextureRelease();
   renderScratchRelease();
+  renderTargetSetBackBuffer(nullptr, nullptr);
+  renderBindTargetGroup(nullptr);
   releaseBackBuffer();
   renderStateReset();
   renderGfxSet(GfxDeviceSet{}, 0.0f, 0.0f);

@@ -24,10 +24,16 @@
 #include "foundation/settings/settings.h"
 #include "platform/thread.h"
 #include "platform/window/window.h"
+#include "render/camera.h"
+#include "render/draw_list.h"
+#include "render/frame_compose.h"
+#include "render/immediate_quad.h"
+#include "render/prim_batch.h"
 #include "render/render_device.h"
 #include "render/render_device_internal.h"
 #include "render/render_gfx.h"
 #include "render/render_state.h"
+#include "render/sprite_batch.h"
 
 namespace {
 
@@ -66,14 +72,16 @@ bool environmentUnpaced() {
 
 // [SECTION] Thread
 
-// The resets of the frame's end (also of a skipped frame). The primitive batches' counts
-// of this double-buffer index, the draw list's count and the immediate-quad counter are
-// set to 0 here once those exist.
-void frameResets() {}
+// The resets of the frame's end (also of a skipped frame): the primitive batches' counts of
+// this double-buffer index, the draw list and the immediate-quad counter.
+void frameResets() {
+  primBatchesResetCounts(g_doubleBufferIndex);
+  drawListFrameEnd();
+  quadImmediateFrameEnd();
+}
 
 void renderSkipFrame() {
-  // The sprite batch's frame is ended here (when a buffer pair is mapped) once the sprite
-  // batch exists.
+  if (spriteBatchMapped()) spriteBatchEndFrame();
   frameResets();
 }
 
@@ -99,8 +107,14 @@ void renderFrame() {
     renderSkipFrame();
     return;
   }
-  // 3-5. The draw list's sort and emission, the primitive batches (4, then 2) and the
-  // sprite-batch lists in their build order run here once those exist.
+  // 3.
+  drawListSortAndEmit();
+  // 4.
+  primBatchesBuild(SPRITE_PASS_UNDRAWN_4, cameraGamePosition());
+  primBatchesBuild(SPRITE_PASS_UNDRAWN_2, cameraGamePosition());
+  // 5.
+  for (const SpriteBatchListBuild& build : SPRITE_BATCH_BUILD_ORDER) spriteBatchBuildList(build.list, build.mask);
+  spriteBatchEndFrame();
   // 6.
   renderComposeFrame();
   // 7.
@@ -118,7 +132,9 @@ void renderThreadMain(void*) {
     // The context moves with the turn: current for the frame and the swap.
     const bool current = g_device && g_device->makeCurrent();
     if (current && renderDeviceReady()) renderFrame();
-    else renderSkipFrame();
+    else if (current) renderSkipFrame();
+    // Without the context the batch stays mapped; the next begin frame ends it.
+    else frameResets();
     if (current) g_device->releaseCurrent();
     platformSemaphorePost(g_complete);
   }
@@ -129,9 +145,9 @@ void renderThreadMain(void*) {
 
 // [SECTION] Hand-over
 
-void renderFrameSubmit() {
-  // 1. The camera blender's bookkeeping (blend time on the gameplay clock, the target
-  // becoming active, cameraBlenderUpdate) runs here once cameras exist.
+void renderFrameSubmit(float gameplayStepSeconds) {
+  // 1.
+  cameraBlenderStep(gameplayStepSeconds);
   // 2.
   if (!renderDeviceReady() || !g_thread) return;
   // 3.
@@ -159,20 +175,7 @@ int32_t renderFrameParity() { return g_parity; }
 ClOneWayMemoryAllocator* renderFrameScratch() { return &g_scratch[g_parity]; }
 uint64_t renderFramesPresented() { return g_presented.load(std::memory_order_relaxed); }
 
-void renderComposeFrame() {
-  // The composition chain (stage, wide-stage, shadow and 1920 x 1080 targets, bloom and
-  // the blits into the back buffer) starts from this clear once the render targets exist.
-  ClGfxContext* context = renderGfx().context;
-  const RenderBackBuffer& back = renderBackBuffer();
-  if (!context || !back.colourView) return;
-  renderBindBackBuffer();
-  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  context->clearRenderTargetView(back.colourView, black);
-  if (back.depthTarget) context->clearDepthStencilView(back.depthTarget, GFX_CLEAR_DEPTH, 1.0f, 0);
-  // Pixel-shader slot 0 is left unbound for the next frame's targets.
-  ClGfxShaderResourceView* none = nullptr;
-  context->psSetShaderResources(0, 1, &none);
-}
+void renderComposeFrame() { frameCompose(); }
 
 // [SECTION] Internals
 

@@ -14,18 +14,23 @@
 //  Flags:   device ready (graphics start-up), frame in flight, quit requested, thread
 //           exited: atomics.
 //  Frame:   renderFrame takes the render lock, skips drawing when the engine is not
-//           ready or NOGFX is 1, composes (renderComposeFrame), presents with sync
-//           interval 1 on time and 0 late, and paces to the next 1/60 s tick
-//           (render_pacing.h) unless PELLMORA_UNPACED=1 in a headless run.
+//           ready or NOGFX is 1, sorts and emits the draw list, runs the primitive
+//           batches (masks 4, then 2, from the game camera's position), builds the nine
+//           sprite-batch lists and ends the batch's frame, composes (frameCompose),
+//           presents with sync interval 1 on time and 0 late, and paces to the next
+//           1/60 s tick (render_pacing.h) unless PELLMORA_UNPACED=1 in a headless run.
+//           Every frame, drawn or skipped, ends with the resets: the primitive counts of
+//           the double-buffer index, the draw list, the immediate-quad counter.
 #pragma once
 
 #include <cstdint>
 
 class ClOneWayMemoryAllocator;
 
-// Main thread, at the end of every game-mode tick. Returns at once while the device is
-// not ready; else after the render thread has finished the frame.
-void renderFrameSubmit();
+// Main thread, at the end of every game-mode tick: the camera blender steps by this frame's
+// step of the gameplay clock (seconds); then, while the device is not ready, it returns at
+// once, else after the render thread has finished the frame.
+void renderFrameSubmit(float gameplayStepSeconds);
 // Main thread: waits for the frame in flight; returns at once when none is.
 void renderWaitFrameComplete();
 
@@ -45,7 +50,6 @@ ClOneWayMemoryAllocator* renderFrameScratch();
 // Frames presented by the render thread since the device was created.
 uint64_t renderFramesPresented();
 
-// The frame's composition into the back buffer (render thread). Until the composition
-// chain exists it binds the back buffer and clears it to opaque black, which is what
-// every frame starts with.
+// The frame's composition into the back buffer (render thread): frameCompose
+// (render/frame_compose.h).
 void renderComposeFrame();

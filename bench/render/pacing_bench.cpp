@@ -1,5 +1,6 @@
 // PacingJitter: paced empty frames headless through the real hand-over (the EGL device,
-// the render thread, present and the 1/60 s wait). Counters:
+// the render thread, the whole composition chain of an empty frame, present and the
+// 1/60 s wait). Counters:
 //  - mean_ms, sigma_ms: the intervals between presents (goal 16.667 +- 0.05, sigma < 0.5);
 //  - wait_cpu_share: the render thread's CPU time inside its waits over their wall time
 //    (goal < 0.1; a spin would be 1.0);
@@ -52,11 +53,11 @@ void pacingJitter(benchmark::State& state) {
     g_presents.clear();
     g_presents.reserve(static_cast<size_t>(frames) + 8);
     // Settle the cadence first: the first frames find the target far behind.
-    for (int i = 0; i < 3; ++i) renderFrameSubmit();
+    for (int i = 0; i < 3; ++i) renderFrameSubmit(1.0f / 60.0f);
     g_presents.clear();
     const RenderPacer before = renderPacerState();
     const double cpu0 = processCpuSeconds(), wall0 = wallSeconds();
-    for (int i = 0; i < frames; ++i) renderFrameSubmit();
+    for (int i = 0; i < frames; ++i) renderFrameSubmit(1.0f / 60.0f);
     const double cpu1 = processCpuSeconds(), wall1 = wallSeconds();
     const RenderPacer& after = renderPacerState();
     std::vector<double> intervals;
@@ -76,8 +77,7 @@ void pacingJitter(benchmark::State& state) {
   state.counters["wait_cpu_share"] = waitShare;
   state.counters["process_cpu_share"] = processShare;
   renderSetPresentObserver(nullptr);
-  shaderShutdown();
-  renderDeviceShutdown();
+  graphicsReleaseAll();
   windowForceMode(WINDOW_MODE_UNDECIDED);
   engineStateShutdown();
   engineVarsShutdown();

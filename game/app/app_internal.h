@@ -58,12 +58,17 @@ void appRendererStartup();
 GraphicsProfileFields& appProfileDisplayFields();
 // Shut-down step 2: the frame in flight, when the device exists.
 void appRendererWait();
+// Graphics start-up's hook: its movie frame texture becomes the session's slot 9.
+class ClTexture;
+void appSessionTakeFrameTexture(ClTexture* texture);
+// The frame tick's movie row, after movieUpdate: the player's state for the composition.
+void appRendererMovieState();
 // Shut-down step 14: the device, the render thread and the window.
 void appRendererShutdown();
 
 // [SECTION] Stand-ins
 
 // The frame tick's game-mode row until the game modes exist: on its first tick graphics
-// start-up, then every tick the time step and an empty frame handed to the render
-// thread; never finishes (returns 0).
+// start-up, then every tick the sprite batch's frame opened, the time step and the frame
+// handed to the render thread; never finishes (returns 0).
 int32_t appStandInModeTick(float dt);

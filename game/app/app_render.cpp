@@ -3,8 +3,8 @@
 // render wait and the device at shut-down.
 //
 // Until the game modes exist a stand-in fills the frame tick's game-mode row: on its
-// first tick it brings graphics up, then every tick runs the time step and hands an
-// empty frame to the render thread. Until the profile record exists, the stand-in keeps
+// first tick it brings graphics up, then every tick opens the sprite batch's frame, runs
+// the time step and hands the frame to the render thread. Until the profile record exists, the stand-in keeps
 // the start-up profile's display fields itself (full screen, vsync 1, no size); the
 // profile takes them over: graphicsStartup reads them and writes the back-buffer size
 // back into that record.
@@ -12,12 +12,16 @@
 #include "game/app/app_internal.h"
 
 #include "game/app/frame.h"
+#include "game/session/session.h"
 #include "media/audio/audio_manager.h"
+#include "media/movie/movie.h"
 #include "platform/audio/audio.h"
 #include "platform/window/window.h"
 #include "render/graphics_startup.h"
+#include "render/frame_compose.h"
 #include "render/render_device.h"
 #include "render/render_thread.h"
+#include "render/sprite_batch.h"
 #include "ui/pointer.h"
 #include "ui/ui.h"
 
@@ -38,6 +42,7 @@ void appRendererStartup() {
   GraphicsStartupHooks hooks{};
   hooks.uiInit = uiInit;
   hooks.setPointerImage = uiPointerSetImageName;
+  hooks.frameTextureMade = appSessionTakeFrameTexture;
   graphicsSetStartupHooks(&hooks);
   g_profileDisplay = GRAPHICS_PROFILE_DEFAULTS;
   g_graphicsStarted = 0;
@@ -45,14 +50,22 @@ void appRendererStartup() {
 
 GraphicsProfileFields& appProfileDisplayFields() { return g_profileDisplay; }
 
+// Graphics start-up's movie frame texture becomes the session's slot 9; the session's
+// release gives it back (graphicsFrameTextureRelease).
+void appSessionTakeFrameTexture(ClTexture* texture) { gameSession.movieFrameTexture = texture; }
+
+// The frame tick's movie row: the player's state for the composition, which shows the
+// frame texture alone while a movie plays.
+void appRendererMovieState() { renderSetMovieState(movieState()); }
+
 int32_t appStandInModeTick(float dt) {
   if (!g_graphicsStarted) {
     g_graphicsStarted = 1;
     graphicsStartup(&g_profileDisplay);
   }
-  // The sprite batch's frame opens here once the sprite batcher exists.
+  spriteBatchBeginFrame();
   appTimeStep(dt);
-  renderFrameSubmit();
+  renderFrameSubmit(gameplayClock.dt);
   return 0;
 }
 

@@ -56,6 +56,7 @@
 #include "render/camera.h"
 #include "render/canvas.h"
 #include "render/font.h"
+#include "render/immediate_quad.h"
 #include "render/prim_batch.h"
 #include "render/render_target.h"
 #include "render/sprite_batch.h"
@@ -333,6 +334,7 @@ void stopEngineState() {
 void stopRendererObjects() {
   flipbookSetsClear();
   renderTargetPoolDestroy();
+  quadImmediateRelease();
   atlasShutdown();
   textureManagerShutdown();
   primBatchesShutdown();

@@ -141,7 +141,10 @@ void tickRumbleAudioCounters(float) {
 }
 
 // The frame texture graphics start-up makes (null until then).
-void tickMovie(float) { movieUpdate(gameSession.movieFrameTexture); }
+void tickMovie(float) {
+  movieUpdate(gameSession.movieFrameTexture);
+  appRendererMovieState();
+}
 
 // The store layer's rows (front end): the leaderboard layer's ready state, then the
 // store's callback run and the statistics request.

@@ -16,6 +16,7 @@
 #include "media/audio/audio_manager.h"
 #include "media/input/input.h"
 #include "media/input/mapper.h"
+#include "render/graphics_startup.h"
 
 static_assert(GAME_START_IMAGE_MAX_BYTES == emu::STATE_MAX_BYTES, "the buffers hold the largest image the machine takes");
 
@@ -140,6 +141,8 @@ void gameSessionAttachProfile(UserProfile* profile) {
 
 void gameReleaseSessionData() {
   releaseImages();
+  // The movie frame texture (slot 9) is graphics start-up's; it goes here.
+  graphicsFrameTextureRelease();
   stopInstance(gameSession.frontEndSoundEvent, ClAudioManager::focusInstances().movieSound);
   // The in-game music is the front end's to stop (gameStopInGameMusic); one still held
   // here at shut-down goes the same way.

@@ -218,13 +218,14 @@ TEST_F(AppRun, TheTextureMapLivesFromStartUp23ToShutDown7) {
 }
 
 TEST_F(AppRun, TheTargetPoolGoesAtShutDown7AndTheCanvasesAt8) {
-  // Graphics start-up is a game mode's work; the hook stands in for it after start-up.
+  // Graphics start-up (the first game-mode tick) makes the pool with its post-effect list
+  // and the canvases; the bloom record is set up before shut-down begins, as a frame of
+  // shadow stage 1 would.
   std::vector<std::pair<std::string, int32_t>> seen;
   onStep() = [&](const std::string& table, int32_t n) {
-    if (table == "startup" && n == 29) {
-      renderTargetPoolCreate();
-      bloomSetup(1.0f, PostEffectSize{398, 224}, 0.0f, 2.33f);
-      canvasSystemInit();
+    if (table == "shutdown" && n == 1) {
+      EXPECT_EQ(canvasSystemStarted(), 1) << "graphics start-up started the canvases";
+      EXPECT_EQ(bloomSetup(1.0f, PostEffectSize{398, 224}, 0.0f, 2.33f), 1);
     }
     if (table == "shutdown" && n >= 7 && n <= 9) {
       seen.emplace_back("shutdown " + std::to_string(n) + " effects", postEffectFind("Bloom1") != nullptr);

@@ -20,6 +20,7 @@
 #include "game/app/frame.h"
 #include "platform/clock.h"
 #include "platform/io_internal.h"
+#include "render/graphics_startup.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -224,6 +225,9 @@ protected:
     appQuitRequested = 0;
   }
   void TearDown() override {
+    // The stand-in game mode brought graphics up on its first tick; its objects live in
+    // the heaps that go below.
+    graphicsReleaseAll();
     loadQueueShutdown();
     settingsShutdown();
     fileLockRelease();

@@ -99,8 +99,8 @@ protected:
     gfxSetDebugSink([](const char*) {});
   }
   void TearDown() override {
-    shaderShutdown();
-    renderDeviceShutdown();
+    // What graphics start-up made, the shaders and the device.
+    graphicsReleaseAll();
     renderSetDeviceFactory(nullptr);
     windowSetFakeDisplays(nullptr);
     windowSetFocusHooks(nullptr);

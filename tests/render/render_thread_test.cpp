@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "render/camera_internal.h"
 #include "tests/render/device_fixture.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(HandOver, MainAndRenderSectionsNeverOverlapAndSubmitWaitsForItsFrame) {
     }
     g_mainInside.store(0);
     const int32_t index = renderDoubleBufferIndex();
-    renderFrameSubmit();
+    renderFrameSubmit(1.0f / 60.0f);
     ASSERT_EQ(g_frames.load(), i + 1) << "renderFrameSubmit returned before its frame was done";
     EXPECT_EQ(renderFrameInFlight(), 0);
     EXPECT_EQ(renderDoubleBufferIndex(), 1 - index) << "every hand-over flips the draw data";
@@ -81,7 +82,7 @@ TEST_F(HandOver, MainAndRenderSectionsNeverOverlapAndSubmitWaitsForItsFrame) {
 TEST_F(HandOver, NoHandOverWithoutDeviceReady) {
   renderSetDeviceReady(0);
   const int32_t index = renderDoubleBufferIndex();
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   EXPECT_EQ(g_frames.load(), 0);
   EXPECT_EQ(renderDoubleBufferIndex(), index);
   EXPECT_EQ(renderFrameInFlight(), 0);
@@ -94,7 +95,7 @@ TEST_F(HandOver, QuitTakenDuringAStallEndsTheLoopAtTheNextPump) {
   g_stallMs = 1500;
   g_pushQuit = 1;
   const uint64_t began = platformMilliseconds();
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   EXPECT_GE(platformMilliseconds() - began, 1400u);
   // The wait pumped after its first 1000 ms slice and took the quit from the queue.
   SDL_PumpEvents();
@@ -108,7 +109,7 @@ TEST_F(HandOver, QuitTakenDuringAStallEndsTheLoopAtTheNextPump) {
 
 TEST_F(HandOver, ShutdownWithNoFrameInFlightReturnsAndJoins) {
   renderSetDeviceReady(1);
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   const uint64_t began = platformMilliseconds();
   renderWaitFrameComplete(); // shut-down's wait with nothing in flight
   EXPECT_LT(platformMilliseconds() - began, 500u);
@@ -117,8 +118,34 @@ TEST_F(HandOver, ShutdownWithNoFrameInFlightReturnsAndJoins) {
   EXPECT_EQ(renderDeviceExists(), 0);
   EXPECT_EQ(renderDeviceReady(), 0);
   // A later submit hands nothing over.
-  renderFrameSubmit();
+  renderFrameSubmit(1.0f / 60.0f);
   EXPECT_EQ(g_frames.load(), 1);
+}
+
+// The hand-over steps the camera blend by the gameplay step it is given, also while the
+// device is not ready (the bookkeeping comes before that check).
+TEST_F(HandOver, SubmitStepsTheCameraBlendByTheGameplayStep) {
+  ClCamera* from = new ClCamera();
+  ClCamera* to = new ClCamera();
+  ASSERT_TRUE(from && to);
+  ASSERT_EQ(cameraBlenderCreate(), 1);
+  CameraBlender& b = cameraBlenderState();
+  b.current = from;
+  b.target = to;
+  b.duration = 1.0f;
+  for (int32_t ready : {0, 1}) {
+    renderSetDeviceReady(ready);
+    renderFrameSubmit(0.25f);
+  }
+  EXPECT_FLOAT_EQ(b.elapsed, 0.5f) << "two steps of 0.25 s";
+  EXPECT_EQ(b.current, from);
+  renderFrameSubmit(0.5f);
+  EXPECT_EQ(b.current, to) << "the blend reached its duration: the target is the current camera";
+  EXPECT_EQ(b.target, nullptr);
+  EXPECT_EQ(b.duration, 0.0f);
+  cameraBlenderRelease();
+  delete from;
+  delete to;
 }
 
 } // namespace

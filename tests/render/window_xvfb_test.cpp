@@ -109,6 +109,33 @@ TEST_F(OnXvfb, TheWindowsPictureMatchesTheHeadlessFrame) {
   EXPECT_GE(matching(headless, window), 0.995);
 }
 
+// The composed card frame: the window's picture matches the headless read-back, and the
+// picture is the card (not a black frame that would match as well).
+TEST_F(OnXvfb, TheWindowsCardPictureMatchesTheHeadlessCard) {
+  const Picture headless =
+      framecap({"--scene", "card"}, "card-headless", "framecap: 1280 x 720, headless, 3 frames presented\n");
+  const Picture window =
+      framecap({"--window", "--scene", "card"}, "card-window", "framecap: 1280 x 720, window, 3 frames presented\n");
+  ASSERT_EQ(window.width, 1280u);
+  ASSERT_EQ(window.height, 720u);
+  EXPECT_GE(matching(headless, window), 0.995);
+  ASSERT_EQ(headless.rgba.size(), 1280u * 720u * 4u);
+  // Within 2/255 per channel of 0xRRGGBB.
+  auto near = [&](const Picture& p, uint32_t x, uint32_t y, uint32_t rgb) {
+    const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(p.rgba[i + c]) - int(rgb >> (16 - 8 * c) & 0xFF)) > 2) return false;
+    return true;
+  };
+  // Blue behind, red stage quad, green over the stage, white wide-stage band.
+  for (const Picture* p : {&headless, &window}) {
+    EXPECT_TRUE(near(*p, 1000, 300, 0x2040C0u));
+    EXPECT_TRUE(near(*p, 300, 200, 0xE02020u));
+    EXPECT_TRUE(near(*p, 150, 620, 0x20C040u));
+    EXPECT_TRUE(near(*p, 640, 700, 0xF0F0F0u));
+  }
+}
+
 TEST_F(OnXvfb, ThePellmoraWindowIsPlacedTitledAndClosesOnDelete) {
   const Picture headless = framecap({}, "frame", "framecap: 1280 x 720, headless, 3 frames presented\n");
   const childprocess::Spec s = spec(PELLMORA_EXE, {"-fullscreen", "0", "-w", "1280", "-h", "720"}, "pellmora");

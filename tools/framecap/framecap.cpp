@@ -21,11 +21,16 @@
 #include "game/app/app.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
+#include "foundation/concurrency/jobs.h"
+#include "render/frame_compose.h"
 #include "render/graphics_startup.h"
+#include "render/sprite_batch.h"
+#include "render/texture.h"
 #include "render/render_device.h"
 #include "render/render_gfx.h"
 #include "render/render_thread.h"
 #include "render/shader.h"
+#include "tools/framecap/card_scene.h"
 #include "tools/framecap/x11_capture.h"
 #include "tools/toolsupport/tool_number.h"
 
@@ -100,10 +105,6 @@ int parse(int argc, char** argv, Options* o) {
     }
   }
   if (o->scene != "empty" && o->scene != "card") return usage("--scene is card or empty");
-  if (o->scene == "card") {
-    std::fprintf(stderr, "framecap: the scene \"card\" draws on the canvases, which this build does not have yet\n");
-    return 2;
-  }
   return 0;
 }
 
@@ -111,6 +112,7 @@ int parse(int argc, char** argv, Options* o) {
 // engine-ready flag.
 struct Engine {
   bool up = false;
+  bool jobs = false;
   bool start(const std::string& base) {
     if (chdir(base.c_str()) != 0) {
       std::fprintf(stderr, "framecap: cannot enter the base folder %s\n", base.c_str());
@@ -126,12 +128,15 @@ struct Engine {
     settingsInit();
     engineVarsInit();
     engineStateInit();
+    // The primitive batches' jobs run on the workers.
+    if (!jobSystemInit()) return false;
+    jobs = true;
     return true;
   }
   ~Engine() {
     if (!up) return;
-    shaderShutdown();
-    renderDeviceShutdown();
+    graphicsReleaseAll();
+    if (jobs) jobSystemShutdown();
     engineStateShutdown();
     engineVarsShutdown();
     settingsShutdown();
@@ -158,13 +163,34 @@ bool captureWindow(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height
   return true;
 }
 
+// A movie stand-in for --movie-state 1 or 2: colour bars over a gradient written into the
+// frame texture through lock and unlock, as the movie player writes its pictures.
+void writeMoviePattern(ClTexture* texture) {
+  uint32_t pitch = 0;
+  uint8_t* texels = texture ? texture->lock(&pitch) : nullptr;
+  if (!texels) return;
+  const uint32_t w = static_cast<uint32_t>(texture->width), h = static_cast<uint32_t>(texture->height);
+  static constexpr uint32_t kBars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = texels + static_cast<size_t>(y) * pitch;
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t rgb = kBars[x * 8 / w];
+      if (y >= h * 3 / 4) rgb = (x * 255 / w) * 0x010101u;
+      // B, G, R, A in memory.
+      row[x * 4 + 0] = static_cast<uint8_t>(rgb);
+      row[x * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+      row[x * 4 + 2] = static_cast<uint8_t>(rgb >> 16);
+      row[x * 4 + 3] = 0xFF;
+    }
+  }
+  texture->unlock();
+}
+
 } // namespace
 
 int framecapMain(int argc, char** argv) {
   Options o;
   if (int bad = parse(argc, argv, &o)) return bad;
-  if (o.shadowStage != 0 || o.movieState != 4)
-    std::fprintf(stderr, "framecap: --shadow-stage and --movie-state take effect with the composition chain\n");
   // Before the heaps: the driver's static objects must not live in them.
   gfxDriverPreload();
   if (o.window) {
@@ -188,8 +214,16 @@ int framecapMain(int argc, char** argv) {
     }
     GraphicsProfileFields profile = GRAPHICS_PROFILE_DEFAULTS;
     graphicsStartup(&profile);
+    renderSetShadowStage(static_cast<int32_t>(o.shadowStage));
+    renderSetMovieState(static_cast<int32_t>(o.movieState));
+    if (o.movieState == 1 || o.movieState == 2) writeMoviePattern(renderMovieFrameTexture());
     for (uint64_t f = 0; f < o.frames; ++f) {
-      renderFrameSubmit();
+      spriteBatchBeginFrame();
+      if (o.scene == "card" && cardSceneAdd() != 4) {
+        std::fprintf(stderr, "framecap: the card scene could not be placed (no \"sh_blend_color\" or canvas)\n");
+        return 1;
+      }
+      renderFrameSubmit(1.0f / 60.0f);
       windowPumpMessages();
     }
     std::vector<uint8_t> rgba;

@@ -60,6 +60,38 @@ TEST_F(Framecap, WritesTheLastPresentedFrameOpaqueBlack) {
   EXPECT_EQ(wrong, 0u) << "every frame starts from opaque black";
 }
 
+// The card scene's four quads at 640 x 360 (the composition test checks every pixel);
+// with a movie playing only framecap's colour bars show.
+TEST_F(Framecap, DrawsTheCardAndTheMoviePattern) {
+  struct Row {
+    std::vector<std::string> extra;
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint32_t>> pixels; // (x, y) -> 0xRRGGBB
+  };
+  const Row rows[] = {
+      {{}, {{{500, 150}, 0x2040C0u}, {{150, 100}, 0xE02020u}, {{75, 310}, 0x20C040u}, {{320, 350}, 0xF0F0F0u}}},
+      {{"--movie-state", "2"}, {{{10, 10}, 0xFFFFFFu}, {{100, 10}, 0xFFFF00u}, {{630, 100}, 0x000000u}, {{5, 350}, 0x000000u}}},
+  };
+  for (const Row& row : rows) {
+    const std::string png = root_ + "/card.png";
+    std::vector<std::string> args = {"--scene", "card", "--png", png, "-fullscreen", "0", "-w", "640", "-h", "360"};
+    args.insert(args.end(), row.extra.begin(), row.extra.end());
+    const childprocess::Result r = run(args, "card");
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << err();
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    for (const auto& [at, rgb] : row.pixels) {
+      const size_t i = (static_cast<size_t>(at.second) * image.width + at.first) * 4;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgba[i + c], rgb >> (16 - 8 * c) & 0xFF, 2) << at.first << ", " << at.second << " channel " << c;
+    }
+  }
+}
+
 TEST_F(Framecap, FullScreenTakesTheFakeDisplaysMode) {
   const childprocess::Result r = run({"--frames", "1"}, "full");
   ASSERT_TRUE(r.exited && r.exitCode == 0) << err();
@@ -89,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRow{"frames_missing", {"--frames"}, "--frames needs a number"},
                     BadRow{"shadow_stage_4", {"--shadow-stage", "4"}, "--shadow-stage needs a number up to 3"},
                     BadRow{"unknown_scene", {"--scene", "forest"}, "--scene is card or empty"},
-                    BadRow{"card_not_yet", {"--scene", "card"}, "the scene \"card\""},
+                    BadRow{"movie_state_5", {"--movie-state", "5"}, "--movie-state needs a number up to 4"},
                     BadRow{"unknown_option", {"--colour"}, "unknown option --colour"},
                     BadRow{"engine_option_refused", {"-w", "wide"}, "the engine options were refused"}),
     [](const testing::TestParamInfo<BadRow>& i) { return std::string(i.param.name); });
