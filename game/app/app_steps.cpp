@@ -33,6 +33,7 @@
 #include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "game/modes/game_modes.h"
 #include "game/profile/profile.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
@@ -89,6 +90,7 @@ void startRandomSeed() {
 void startFrameCounter() {
   appFrameTimeStart();
   appClocksReset();
+  appFrameNumberReset();
 }
 
 void startPathsAndPools() {
@@ -119,10 +121,10 @@ void startProjectIni() {
   settingsForgetText();
 }
 
-void startGameModes() {
-  // The game modes set the PreLoad mode as current and the previous type to 0 here.
-  appQuitRequested = 0;
-}
+// PreLoad current, the previous type 0, the quit latch cleared.
+void startGameModes() { gameModeStartup(); }
+
+void startFirstMode() { gameModeSwitch(); }
 
 void startDemoFlag() { appDemoMode = settingsGetInt("DEMO_MODE", 0) > 0 ? 1 : 0; }
 
@@ -252,8 +254,7 @@ constexpr AppStep kStartupSteps[] = {
     {24, "default profile", startDefaultProfile},
     {25, "create save folder", startCreateSaveFolder},
     {26, "rumble gate", startRumbleGate},
-    // Filled by the game modes: entering PreLoad.
-    {27, "enter first mode", nullptr},
+    {27, "enter first mode", startFirstMode},
     {28, "input tester", startInputTester},
     // The stage and overlay configurations join the session data here once they exist.
     {29, "session and configuration", startSessionAndConfiguration},
@@ -268,8 +269,10 @@ void stopTesterOverlayStage() {
   // The overlay list and the HD stage are released here once they exist.
 }
 
+void stopModeExit() { gameModeExitCurrent(); }
+
 void stopSessionAndThreads() {
-  // The leaderboard screen is released here once it exists.
+  if (appUpperServices().leaderboardScreenRelease) appUpperServices().leaderboardScreenRelease();
   gameReleaseSessionData();
   // A save that runs, and the snapshot waiting behind it, are written first: the join
   // below would otherwise only wait for the write in progress.
@@ -360,8 +363,7 @@ constexpr AppStep kShutdownSteps[] = {
     // The overlay list and the stage join the tester here once they exist.
     {1, "tester, overlay, stage", stopTesterOverlayStage},
     {2, "render wait", appRendererWait},
-    // Filled by the game modes: the current mode's exit.
-    {3, "mode exit", nullptr},
+    {3, "mode exit", stopModeExit},
     {4, "session data and task threads", stopSessionAndThreads},
     {5, "renderer resources and engine state", stopEngineState},
     {6, "profile", stopProfile},

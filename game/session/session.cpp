@@ -21,6 +21,7 @@ static_assert(GAME_START_IMAGE_MAX_BYTES == emu::STATE_MAX_BYTES, "the buffers h
 
 GameSession gameSession{};
 GameSessionPairs gameSessionPairs{};
+HdStageState hdStage{};
 int32_t gamePlayerCount = 0;
 int32_t controllerJoined[2] = {};
 uint64_t previousControllerHandle[2] = {};
@@ -150,6 +151,7 @@ void gameReleaseSessionData() {
   uint8_t* const afterVersion = gameSessionPairs.profileAfterVersion;
   gameSession = GameSession{};
   gameSessionPairs = GameSessionPairs{};
+  hdStage = HdStageState{};
   gameSessionPairs.profile = profile;
   gameSessionPairs.profileAfterVersion = afterVersion;
   g_debounceFrames = 0;
