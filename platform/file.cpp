@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -55,7 +56,14 @@ struct OsPath {
 
 // [SECTION] Files
 
+namespace {
+std::atomic<uint64_t> gOpenAttempts{0};
+} // namespace
+
+uint64_t platformFileOpenAttempts() { return gOpenAttempts.load(std::memory_order_relaxed); }
+
 int platformFileOpenRead(const char* path) {
+  gOpenAttempts.fetch_add(1, std::memory_order_relaxed);
   OsPath p(path);
   if (!p.ok) return -1;
   int fd;
@@ -100,6 +108,7 @@ uint32_t platformFileClose(int fd) {
 }
 
 int32_t platformFileExists(const char* path) {
+  gOpenAttempts.fetch_add(1, std::memory_order_relaxed);
   OsPath p(path);
   if (!p.ok) return 0;
   FILE* f = std::fopen(p.text, "rb");

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 struct PlatformFileSyscalls {
   ssize_t (*write)(int fd, const void* buffer, size_t size);
   int (*fsync)(int fd);
@@ -13,3 +15,7 @@ struct PlatformFileSyscalls {
 // The table in use; tests swap entries and put them back with platformFileSyscallsReset.
 PlatformFileSyscalls* platformFileSyscalls();
 void platformFileSyscallsReset();
+
+// Opens of files by path so far in the process (platformFileOpenRead and
+// platformFileExists, successful or not): tests count the files a load touches.
+uint64_t platformFileOpenAttempts();

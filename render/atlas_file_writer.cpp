@@ -30,8 +30,9 @@ bool atlasWriterBuild(const AtlasWriterAtlas& atlas, std::vector<uint8_t>* image
     if (entries[i].nameHash == entries[i - 1].nameHash) return fail(error, "two entries with name hash " + std::to_string(entries[i].nameHash));
   }
 
-  std::vector<uint8_t> out(ATLAS_HEADER_BYTES, 0);
-  out.insert(out.end(), atlas.baseName.begin(), atlas.baseName.end());
+  // Sized first, then copied: g++ 12 warns falsely about an insert at the end here.
+  std::vector<uint8_t> out(ATLAS_HEADER_BYTES + atlas.baseName.size(), 0);
+  if (!atlas.baseName.empty()) std::memcpy(out.data() + ATLAS_HEADER_BYTES, atlas.baseName.data(), atlas.baseName.size());
   // The terminator, then zeros to a 4-byte boundary.
   out.resize((out.size() + 1 + 3) & ~size_t(3), 0);
   const size_t table = out.size();

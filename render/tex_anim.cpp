@@ -134,6 +134,23 @@ FlipbookSet* flipbookSetFindByHash(int32_t hash) {
   return nullptr;
 }
 
+int32_t flipbookSetRemove(int32_t hash) {
+  if (!g_buckets) return 0;
+  FlipbookBucket& b = g_buckets[hash & (kBuckets - 1)];
+  for (int32_t k = 0; k < b.count; ++k) {
+    if (b.hashes[k] != hash) continue;
+    flipbookSetRelease(b.sets[k]);
+    heapFree(HEAP_SYSTEM_SLOW, b.sets[k]);
+    for (int32_t m = k + 1; m < b.count; ++m) {
+      b.hashes[m - 1] = b.hashes[m];
+      b.sets[m - 1] = b.sets[m];
+    }
+    --b.count;
+    return 1;
+  }
+  return 0;
+}
+
 FlipbookSet* flipbookSetFind(const char* name) { return flipbookSetFindByHash(nameHash(name)); }
 
 // [SECTION] Player

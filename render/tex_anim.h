@@ -15,7 +15,9 @@
 //  - Times are seconds. Plain records, main thread only.
 //
 // [SECTION] Sets     FlipbookSet, flipbookSetInit, flipbookSetRelease, flipbookFrameSeconds
-// [SECTION] Table    flipbookSetsInit, flipbookSetsClear, flipbookSetAdd, flipbookSetFind
+// [SECTION] Table    flipbookSetsInit, flipbookSetsClear, flipbookSetAdd, flipbookSetRemove,
+//                    flipbookSetFind
+// [SECTION] Loading  FlipbookSetSource, flipbookSetLoad
 // [SECTION] Player   TexAnimObject, texAnimStart, texAnimAdvance, texAnimPlayDelayed
 #pragma once
 
@@ -69,9 +71,37 @@ void flipbookSetsClear();
 // nameHash(name). Null when the table does not exist, the name is empty or already
 // registered, or memory ran out.
 FlipbookSet* flipbookSetAdd(const char* name, float frameRate, int32_t loopStartFrame);
+// Unregisters the set of nameHash and releases it. 1, or 0 when there is none.
+int32_t flipbookSetRemove(int32_t nameHash);
 // The set registered under nameHash(name), or null.
 FlipbookSet* flipbookSetFind(const char* name);
 FlipbookSet* flipbookSetFindByHash(int32_t nameHash);
+
+// [SECTION] Loading
+// A set described by its data: its timing, and its frames named by the entries of an
+// atlas (atlas.h) that hold them. The frames point into the atlas, so the sets are
+// cleared before the atlases are destroyed.
+
+struct FlipbookSetSource {
+  const char* name;          // the set's name: its key is nameHash(name)
+  float frameRate;           // frames per second, positive and finite
+  int32_t loopStartFrame;    // 0 .. frame count - 1
+  int32_t atlasNameHash;     // the atlas the frames are found in ("UIAtlas", ...)
+  // The entry name of frame k (counted from 1): the pattern with its one "%d" replaced
+  // by k, as "IM-TitleScreenFrame%d_224".
+  const char* framePattern;
+  // Frames 1 .. frameCount; 0: every frame from 1 up to the first that is absent.
+  int32_t frameCount;
+  const FlipbookDuration* durations; // durationCount entries (may be null when 0)
+  int32_t durationCount;
+};
+
+// Registers the set of source with each frame resolved to its atlas entry. The set, or
+// null with nothing registered (one debug line): no table, an empty or registered name,
+// a rate not positive and finite, a loop start outside the frames, a pattern without
+// exactly one "%d" (or with another '%'), no such atlas, a frame absent (or none at all),
+// a negative count, or no memory.
+FlipbookSet* flipbookSetLoad(const FlipbookSetSource& source);
 
 // [SECTION] Player
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "media/input/monkey.h"
+#include "render/immediate_quad.h"
 #include "ui/focus.h"
 #include "ui/pointer.h"
 #include "ui/ui_internal.h"
@@ -17,9 +18,7 @@ namespace {
 bool g_initialised = false;
 UiRegistrar g_registrar = nullptr;
 float g_clockSteps[2] = {0.0f, 0.0f}; // seconds: system, gameplay
-UiCanvasStackHooks g_canvas{};
 UiSwitchHandOver g_handOver = nullptr;
-void (*g_quadRelease)() = nullptr;
 
 constexpr int32_t kImageMapFirstCapacity = 32;
 
@@ -59,11 +58,6 @@ void uiSetClockSteps(float systemSeconds, float gameplaySeconds) {
 
 float uiClockStep(int32_t clock) { return clock == 0 || clock == 1 ? g_clockSteps[clock] : 0.0f; }
 
-void uiSetCanvasStackHooks(const UiCanvasStackHooks& hooks) { g_canvas = hooks; }
-int32_t uiCanvasDepth() { return g_canvas.depth ? g_canvas.depth() : 0; }
-void uiCanvasPop() {
-  if (g_canvas.pop) g_canvas.pop();
-}
 
 void uiSetSwitchHandOver(UiSwitchHandOver handOver) { g_handOver = handOver; }
 void uiRunSwitchHandOver(ClWidget* switcher, int32_t entryIndex) {
@@ -73,8 +67,6 @@ void uiRunSwitchHandOver(ClWidget* switcher, int32_t entryIndex) {
     uiSwitchHandOverDefault(switcher, entryIndex);
   }
 }
-
-void uiSetQuadReleaseHook(void (*release)()) { g_quadRelease = release; }
 
 UiDebugSink uiSetDebugSink(UiDebugSink sink) {
   const UiDebugSink previous = g_sink;
@@ -125,7 +117,7 @@ void uiShutdown() {
   uiFocusShutdown();
   uiGlobalValues.releaseContents();
   uiDetectorsReleaseAll();
-  if (g_quadRelease) g_quadRelease();
+  quadImmediateRelease();
   // Every onDestroy runs while every widget still exists (a callback may look another
   // one up); layouts cannot load meanwhile. Then all are destroyed.
   uiLayoutPoolClose();

@@ -13,7 +13,7 @@
 //    list emptied; every input source enabled; the forwarding stack; the input tester's
 //    detector targets. A second uiInit without uiShutdown does nothing.
 //  - uiShutdown: nothing unless uiInit ran. The exclusive-clickable list, the global
-//    values, every detector, the immediate-quad buffers (uiSetQuadReleaseHook); every
+//    values, every detector, the immediate-quad buffers; every
 //    widget (all get uninit, with onDestroy, while every other widget still exists, then
 //    all are destroyed); the deferred-image names and maps; deferred events; the image
 //    records and map; the layouts; the registry; the forwarding stack. Focus, the
@@ -56,18 +56,6 @@ void uiRender();
 void uiSetClockSteps(float systemSeconds, float gameplaySeconds);
 // The step of clock 0 (system) or 1 (gameplay); 0 for any other number.
 float uiClockStep(int32_t clock);
-
-// The canvas stack the renderer keeps: its depth, and a pop of its top canvas.
-// ClWidget::render restores the depth it found. Without hooks the depth reads 0.
-struct UiCanvasStackHooks {
-  int32_t (*depth)();
-  void (*pop)();
-};
-void uiSetCanvasStackHooks(const UiCanvasStackHooks& hooks);
-
-// The renderer's immediate-quad buffers, released by uiShutdown (the renderer installs
-// its release; none by default).
-void uiSetQuadReleaseHook(void (*release)());
 
 // [SECTION] Input sources
 

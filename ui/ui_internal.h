@@ -58,8 +58,6 @@ void uiSetSwitchHandOver(UiSwitchHandOver handOver);
 void uiRunSwitchHandOver(ClWidget* switcher, int32_t entryIndex);
 
 // The canvas-stack seams ClWidget::render uses.
-int32_t uiCanvasDepth();
-void uiCanvasPop();
 
 // -- dispatch observer --
 // Called for every dispatch on a widget that has the event (an event value), before its

@@ -3,6 +3,7 @@
 
 #include "ui/widget.h"
 
+#include "render/canvas.h"
 #include "ui/event.h"
 #include "ui/layout.h"
 #include "ui/ui.h"

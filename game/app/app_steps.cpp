@@ -33,6 +33,7 @@
 #include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "game/camera/game_camera.h"
 #include "game/modes/game_modes.h"
 #include "game/profile/profile.h"
 #include "game/session/session.h"
@@ -50,7 +51,14 @@
 #include "platform/io.h"
 #include "platform/store/store.h"
 #include "platform/window/window.h"
+#include "render/atlas.h"
+#include "render/camera.h"
+#include "render/canvas.h"
+#include "render/font.h"
+#include "render/prim_batch.h"
+#include "render/render_target.h"
 #include "render/sprite_batch.h"
+#include "render/tex_anim.h"
 #include "render/texture.h"
 #include "render/shader.h"
 #include "ui/ui.h"
@@ -74,6 +82,9 @@ void startThreadLists() {
   // The thread lists and their lock; task threads cannot be tracked without them.
   if (!threadsInit()) appFatalExit();
 }
+
+// The static identity transform and zero vector the cameras fall back on.
+void startIdentityTransform() { worldStaticsReset(); }
 
 void startSettingsTable() {
   // The table, its 256-slot index and the reader. The data-tree cache is made by its
@@ -189,7 +200,10 @@ void startRumbleGate() { rumbleInit(); }
 void startInputTester() { monkeyInit(); }
 
 void startSessionAndConfiguration() {
-  // The start images; the stage and overlay configurations follow here once they exist.
+  // The game camera (session row 6; the camera list owns it and shut-down row 9 deletes
+  // it), then the start images; the stage and overlay configurations follow here once
+  // they exist.
+  gameSession.gameCamera = gameCameraCreate();
   gameLoadSessionData();
 }
 
@@ -198,10 +212,35 @@ void startJobs() {
   if (!jobSystemInit()) appFatalExit();
 }
 
+// The flipbook-set table (heap 3) and the two font pools; nothing is loaded yet.
+void startFlipbooksAndFonts() {
+  flipbookSetsInit();
+  fontPoolInit();
+  fontFamilyPoolInit();
+}
+
+// The free-fly camera as camera 0, where the render side's blender finds its current
+// camera. Without it (no memory) the blender copies nothing and the game runs on.
+void startDebugCamera() {
+  if (ClCameraDebug* camera = new ClCameraDebug()) {
+    const Mat3 rotation{{{0.99997f, 0.00489f, -0.00599f, 0.0f},
+                         {0.0f, 0.77481f, 0.63220f, 0.0f},
+                         {0.00773f, -0.63218f, 0.77478f, 0.0f}}};
+    worldObjectSetPosition(camera, 4.819f, 5.938f, 9.864f);
+    camera->setWorldRotation(rotation);
+    if (!cameraListAppend(camera)) delete camera;
+  } else {
+    std::fprintf(stderr, "pellmora: no memory for the debug camera\n");
+  }
+  cameraPoolInit();
+}
+
 void startValueStacks() {
   gameSpeedReset();
   gameSpeedPush(1.0f);
-  // The debug camera's flag stack gets its 0 here once cameras exist.
+  // 0: the debug camera may fly.
+  cameraDebugFlagReset();
+  cameraDebugFlagPush(0);
 }
 
 void startDefaultProfile() {
@@ -226,8 +265,7 @@ void startCreateSaveFolder() {
 constexpr AppStep kStartupSteps[] = {
     {1, "store input", startStoreInput},
     {2, "thread lists", startThreadLists},
-    // Filled by the cameras: the static identity world transform.
-    {3, "identity transform", nullptr},
+    {3, "identity transform", startIdentityTransform},
     {4, "settings table", startSettingsTable},
     {5, "random seed", startRandomSeed},
     {6, "frame counter", startFrameCounter},
@@ -244,10 +282,8 @@ constexpr AppStep kStartupSteps[] = {
     {17, "engine variables", startEngineVariables},
     {18, "input", startInput},
     {19, "jobs", startJobs},
-    // Filled by the renderer: flipbook sets, the font and font-family pools.
-    {20, "flipbooks and fonts", nullptr},
-    // Filled by the cameras: the debug camera as camera 0 and the camera pool.
-    {21, "debug camera", nullptr},
+    {20, "flipbooks and fonts", startFlipbooksAndFonts},
+    {21, "debug camera", startDebugCamera},
     {22, "value stacks", startValueStacks},
     // The renderer adds its texture map here.
     {23, "texture map and movie", startTextureMapAndMovie},
@@ -289,9 +325,20 @@ void stopEngineState() {
   engineStateShutdown();
 }
 
-// Flipbooks, the start-up object lists, the target pool and the atlases add theirs before
-// the textures once they exist.
-void stopRendererObjects() { textureManagerShutdown(); }
+// The flipbook sets first (their frames point into the atlases); the pooled targets
+// before the textures (destroying them purges their sets); the atlases, which unload their
+// page textures by name; then every texture. The start-up object lists go after the sets
+// once they exist.
+void stopRendererObjects() {
+  flipbookSetsClear();
+  renderTargetPoolDestroy();
+  atlasShutdown();
+  textureManagerShutdown();
+  primBatchesShutdown();
+}
+
+// The game camera goes with the list; whoever held it has forgotten it at step 4.
+void stopCameras() { cameraListDeleteAll(); }
 
 void stopSettings() {
   dataTreeCacheClear();
@@ -340,14 +387,15 @@ void stopRumbleAudioUiFonts() {
   // The channels' timers go back to the pool and every pad stops; then the audio.
   rumbleShutdown();
   ClAudioManager::shutdown();
-  // Canvases come before the UI here once they exist; the fonts after it.
+  // The canvases before the UI; the fonts after it once they exist.
+  canvasSystemShutdown();
   uiShutdown();
 }
 
 
 void stopMovieAndDevice() {
   movieStop();
-  // The camera blender is released here once cameras exist.
+  cameraBlenderRelease();
   appRendererShutdown();
 }
 
@@ -368,15 +416,13 @@ constexpr AppStep kShutdownSteps[] = {
     {5, "renderer resources and engine state", stopEngineState},
     {6, "profile", stopProfile},
     {7, "renderer objects", stopRendererObjects},
-    // Rumble, canvases, the UI and the fonts add theirs here.
+    // The fonts add theirs here.
     {8, "rumble, audio, UI, fonts", stopRumbleAudioUiFonts},
-    // Filled by the cameras.
-    {9, "cameras", nullptr},
+    {9, "cameras", stopCameras},
     {10, "profile buffers", stopProfileBuffers},
     {11, "store layer", stopStoreLayer},
     {12, "settings and data", stopSettings},
     {13, "input and shaders", stopInputAndShaders},
-    // The renderer adds the camera blender to the device here.
     {14, "movie and device", stopMovieAndDevice},
     {15, "engine variables", stopEngineVariables},
     {16, "drain reads", stopReads},

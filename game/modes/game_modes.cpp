@@ -34,6 +34,8 @@
 #include "media/movie/movie.h"
 #include "platform/fatal.h"
 #include "platform/io.h"
+#include "render/atlas.h"
+#include "render/font.h"
 #include "render/render_thread.h"
 #include "render/sprite_batch.h"
 #include "ui/callbacks.h"
@@ -327,12 +329,14 @@ int32_t ClGameModeLoad::tick(float dt) {
     uiTick();
     uiRender();
   }
-  renderFrameSubmit();
   if (uiReady && !atlasLoadStarted) {
-    // Never on a thread: the fonts and atlases load on the main thread.
+    // Never on a thread: the fonts and atlases load on the main thread, inside this
+    // tick's open frame (the main thread holds the context, so atlas pages are made at
+    // once).
     uiAtlasLoadJob(nullptr, nullptr);
     atlasLoadStarted = 1;
   }
+  renderFrameSubmit();
   if (framesSinceAtlasLoad) {
     if (const SettingsEntry* scheme = settingsFind("MONKEY_SCHEME")) {
       monkeySelectScheme(scheme->text);
@@ -351,10 +355,13 @@ int32_t ClGameModeLoad::exit() {
 }
 
 void uiAtlasLoadJob(ThreadState*, void*) {
-  // The font family "QuixExt" loads here once the font loader exists.
+  // The font family "QuixExt" and its fonts; a missing family leaves the texts undrawn.
+  fontFamilyLoad();
   debugCountersSetFontReady(1);
-  // The atlases "TexturesUI/TexturesUI" as "UIAtlas" and "TexturesUI/TexturesUIFull" as
-  // "UIAtlasFull" load here (inside a sprite frame) once the atlas loader exists.
+  if (!atlasLoad(ATLAS_UI_NAME, ATLAS_UI_ALIAS))
+    std::fprintf(stderr, "Pellmora: the UI atlas %s did not load\n", ATLAS_UI_NAME);
+  if (!atlasLoad(ATLAS_UI_FULL_NAME, ATLAS_UI_FULL_ALIAS))
+    std::fprintf(stderr, "Pellmora: the UI atlas %s did not load\n", ATLAS_UI_FULL_NAME);
   if (appUpperServices().atlasLoadRegister) appUpperServices().atlasLoadRegister();
   gameModeLoad.atlasLoaded = 1;
 }

@@ -117,7 +117,6 @@ void debounceFramesCountDown() {
 // [SECTION] Start images
 
 void gameLoadSessionData() {
-  // The game camera (row 6) is created here once the cameras exist.
   releaseImages();
   for (int32_t i = 0; i < 2; ++i) loadImage(g_images[i], kImageNames[i]);
   gameSessionPairs.onePlayerStartState = &g_images[0];

@@ -125,16 +125,47 @@ TEST_F(PellmoraProcess, ThreeFramesRunEveryStepInOrderAndExitZero) {
   EXPECT_EQ(childprocess::readText(s.stdoutPath), "") << "nothing asked for the help text";
 }
 
-TEST_F(PellmoraProcess, EmptyStepsAreMarkedAndFilledOnesAreNot) {
+// "<table> <n> <name>" with an optional " (empty)"; no <regex>, whose g++ 12 headers
+// warn falsely under the sanitizers.
+bool isTraceLine(std::string line) {
+  const std::string emptyMark = " (empty)";
+  if (line.size() > emptyMark.size() && line.compare(line.size() - emptyMark.size(), emptyMark.size(), emptyMark) == 0)
+    line.resize(line.size() - emptyMark.size());
+  const size_t table = line.find(' ');
+  if (table == std::string::npos) return false;
+  const std::string name = line.substr(0, table);
+  if (name != "main" && name != "startup" && name != "shutdown") return false;
+  size_t i = table + 1;
+  const size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  if (i == digits || i >= line.size() || line[i] != ' ' || i + 1 == line.size()) return false;
+  for (++i; i < line.size(); ++i) {
+    const char c = line[i];
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == ' ' || c == ',' || c == '.' || c == '\'' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+TEST_F(PellmoraProcess, TraceLinesNameTheirStepAndFilledStepsAreNotMarkedEmpty) {
   const Spec s = spec({}, "marks");
   ASSERT_TRUE(runFrames(s, 1).exited);
   const std::string err = childprocess::readText(s.stderrPath);
-  // Rows of subsystems not built yet say so; rows that run must not.
-  for (const char* line : {"startup 21 debug camera (empty)\n"}) EXPECT_NE(err.find(line), std::string::npos) << line;
+  // Every trace line is "<table> <n> <name>", with " (empty)" only for a step whose
+  // subsystem does not run yet.
+  std::istringstream lines(err);
+  int32_t traced = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("main ", 0) != 0 && line.rfind("startup ", 0) != 0 && line.rfind("shutdown ", 0) != 0) continue;
+    ++traced;
+    EXPECT_TRUE(isTraceLine(line)) << line;
+  }
+  EXPECT_EQ(traced, 9 + 29 + 19);
   for (const char* line : {"main 2 store client\n", "main 3 memory\n", "startup 2 thread lists\n",
                            "startup 13 store layer\n", "startup 15 audio\n", "startup 18 input\n", "startup 19 jobs\n",
-                           "startup 29 session and configuration\n", "shutdown 11 store layer\n",
-                           "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
+                           "startup 21 debug camera\n", "startup 29 session and configuration\n",
+                           "shutdown 11 store layer\n", "shutdown 17 files and archives\n", "shutdown 19 thread lists\n"})
     EXPECT_NE(err.find(line), std::string::npos) << line;
 }
 

@@ -27,6 +27,10 @@
 #include "foundation/text/name_hash.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "render/canvas.h"
+#include "render/post_effect.h"
+#include "render/render_target.h"
+#include "render/tex_anim.h"
 #include "render/texture_internal.h"
 
 namespace {
@@ -71,9 +75,12 @@ TEST_F(AppRun, LooseIniChoosesLanguageAndSaveFolderAndStartsTheEngine) {
     EXPECT_NE(fileLock(), nullptr);
     EXPECT_EQ(gameSpeedTop(), 1.0f);
     EXPECT_EQ(gameSpeedStack.count, 1);
+    // Step 20 made the flipbook table; shut-down step 7 frees the set again.
+    EXPECT_NE(flipbookSetAdd("StartUpProbe", 10.0f, 0), nullptr);
   };
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(looked);
+  EXPECT_EQ(flipbookSetFind("StartUpProbe"), nullptr) << "the table is gone after shut-down";
   EXPECT_TRUE(fs::is_directory(work_ + "/SAVEDATA"));
   EXPECT_TRUE(fs::is_empty(data_)) << "nothing belongs under the application-data folder";
 }
@@ -208,6 +215,27 @@ TEST_F(AppRun, TheTextureMapLivesFromStartUp23ToShutDown7) {
       {"startup 23", 0}, {"startup 24", 1}, {"shutdown 7", 1}, {"shutdown 8", 0}};
   EXPECT_EQ(up, want) << "the hook runs as each step begins";
   EXPECT_EQ(textureManager().map.slots, nullptr) << "the map is freed";
+}
+
+TEST_F(AppRun, TheTargetPoolGoesAtShutDown7AndTheCanvasesAt8) {
+  // Graphics start-up is a game mode's work; the hook stands in for it after start-up.
+  std::vector<std::pair<std::string, int32_t>> seen;
+  onStep() = [&](const std::string& table, int32_t n) {
+    if (table == "startup" && n == 29) {
+      renderTargetPoolCreate();
+      bloomSetup(1.0f, PostEffectSize{398, 224}, 0.0f, 2.33f);
+      canvasSystemInit();
+    }
+    if (table == "shutdown" && n >= 7 && n <= 9) {
+      seen.emplace_back("shutdown " + std::to_string(n) + " effects", postEffectFind("Bloom1") != nullptr);
+      seen.emplace_back("shutdown " + std::to_string(n) + " canvases", canvasSystemStarted());
+    }
+  };
+  EXPECT_EQ(run(), 0);
+  const std::vector<std::pair<std::string, int32_t>> want = {
+      {"shutdown 7 effects", 1}, {"shutdown 7 canvases", 1}, {"shutdown 8 effects", 0},
+      {"shutdown 8 canvases", 1}, {"shutdown 9 effects", 0}, {"shutdown 9 canvases", 0}};
+  EXPECT_EQ(seen, want);
 }
 
 TEST_F(AppRun, ASecondRunInTheSameProcessStartsAfresh) {

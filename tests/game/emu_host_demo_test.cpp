@@ -42,14 +42,7 @@ int32_t slotX(uint32_t slot) { return zv::zvRamObject(emu::emuGetWorkRam(), slot
 class DemoHost : public testing::Test {
 protected:
   void SetUp() override {
-    dir_ = testsupport::makeScratchDir("emu-host-demo");
-    ASSERT_FALSE(dir_.empty());
-    filePoolInit();
-    ASSERT_EQ(fileLockCreate(), 1);
-    pathsInit();
-    archivePoolInit();
-    archiveEntryPoolInit();
-    archiveMountRequestPoolInit();
+    ASSERT_NO_FATAL_FAILURE(package_.open("emu-host-demo"));
     ASSERT_EQ(settingsInit(), 1);
     previousFatal_ = platformSetFatalHook(hosttest::quietFatal);
     std::vector<ArchiveWriterItem> items;
@@ -57,18 +50,10 @@ protected:
                               {"ROMs\\pellmora_demo_pal.bin", PELLMORA_DEMO_ROM_PAL},
                               {"ROMs\\E58TT983D", PELLMORA_START_STATE_1P},
                               {"ROMs\\FJDKWI834JK2F2", PELLMORA_START_STATE_2P}}) {
-      ArchiveWriterItem i;
-      i.name = name;
-      i.content = testsupport::readFileBytes(path);
-      ASSERT_GT(i.content.size(), 0x200u) << path << " was not built";
-      items.push_back(std::move(i));
+      items.push_back(testsupport::packageItem(name, testsupport::readFileBytes(path)));
+      ASSERT_GT(items.back().content.size(), 0x200u) << path << " was not built";
     }
-    ArchiveWriterOutput built;
-    std::string error;
-    ASSERT_TRUE(archiveWriterBuild(items, "", &built, &error)) << error;
-    ASSERT_TRUE(archiveWriterSave(built, dir_ + "/" + ARCHIVE_FILE_STEM, &error)) << error;
-    ASSERT_EQ(archiveMountFolder((dir_ + "/").c_str()), 1);
-    mounted_ = true;
+    ASSERT_NO_FATAL_FAILURE(package_.mount(items));
     audioManagerSetSinkChoice(hosttest::manualNullSink);
     audioManagerResetFocus();
     ASSERT_EQ(ClAudioManager::initialize(), 1);
@@ -94,16 +79,9 @@ protected:
     ClAudioManager::shutdown();
     audioManagerSetSinkChoice(nullptr);
     audioManagerResetFocus();
-    if (mounted_) {
-      archiveUnmountToc(nameHash("AR"));
-      archiveUnloadData(nameHash("AR"));
-    }
-    EXPECT_EQ(archiveEntriesUsed(), 0) << "an entry was left open";
     platformSetFatalHook(previousFatal_);
     settingsShutdown();
-    fileLockRelease();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    package_.close();
   }
 
   // Input over scripted devices playing `script` (frame 0 is the first frame()), every
@@ -147,8 +125,7 @@ protected:
     return -1;
   }
 
-  std::string dir_;
-  bool mounted_ = false;
+  testsupport::ScratchPackage package_;
   PlatformFatalHook previousFatal_ = nullptr;
   ClInputScript script_;
   std::unique_ptr<ClScriptedInput> devices_;

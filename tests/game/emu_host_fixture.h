@@ -30,6 +30,8 @@
 #include "media/audio/audio_manager_internal.h"
 #include "media/input/input.h"
 #include "platform/fatal.h"
+#include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/scratch_package.h"
 #include "tests/support/test_support.h"
 
 namespace hosttest {
@@ -43,12 +45,7 @@ inline testing::Environment* const registered = testing::AddGlobalTestEnvironmen
 
 inline void quietFatal(const char*, const char*) {}
 
-inline AudioSinkChoice manualNullSink() {
-  AudioSinkChoice c;
-  c.kind = AUDIO_SINK_NULL;
-  c.pacing = AUDIO_PACE_MANUAL;
-  return c;
-}
+using audiotest::manualNullSink;
 
 inline std::vector<uint8_t> romBytes(const char* file) {
   return testsupport::readFileBytes(std::string(HOST_TEST_ROM_DIR) + "/" + file);
@@ -101,14 +98,7 @@ protected:
   void SetUp() override { setUpHost(true); }
 
   void setUpHost(bool withAudio) {
-    dir_ = testsupport::makeScratchDir("emu-host");
-    ASSERT_FALSE(dir_.empty());
-    filePoolInit();
-    ASSERT_EQ(fileLockCreate(), 1);
-    pathsInit();
-    archivePoolInit();
-    archiveEntryPoolInit();
-    archiveMountRequestPoolInit();
+    ASSERT_NO_FATAL_FAILURE(package_.open("emu-host"));
     ASSERT_EQ(settingsInit(), 1);
     previousFatal_ = platformSetFatalHook(quietFatal);
     const std::vector<uint8_t> ntsc = romBytes("host_tone.bin");
@@ -140,33 +130,16 @@ protected:
     ClAudioManager::shutdown();
     audioManagerSetSinkChoice(nullptr);
     audioManagerResetFocus();
-    if (mounted_) {
-      archiveUnmountToc(nameHash("AR"));
-      archiveUnloadData(nameHash("AR"));
-    }
-    EXPECT_EQ(archiveEntriesUsed(), 0) << "an entry was left open";
     platformSetFatalHook(previousFatal_);
     settingsShutdown();
-    fileLockRelease();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    package_.close();
   }
 
   static ArchiveWriterItem item(const std::string& name, std::vector<uint8_t> content) {
-    ArchiveWriterItem i;
-    i.name = name;
-    i.content = std::move(content);
-    return i;
+    return testsupport::packageItem(name, std::move(content));
   }
 
-  void mount(std::vector<ArchiveWriterItem> items) {
-    ArchiveWriterOutput built;
-    std::string error;
-    ASSERT_TRUE(archiveWriterBuild(items, "", &built, &error)) << error;
-    ASSERT_TRUE(archiveWriterSave(built, dir_ + "/" + ARCHIVE_FILE_STEM, &error)) << error;
-    ASSERT_EQ(archiveMountFolder((dir_ + "/").c_str()), 1);
-    mounted_ = true;
-  }
+  void mount(const std::vector<ArchiveWriterItem>& items) { package_.mount(items); }
 
   // One front-end frame of the host: the emulated frame, then the sound update.
   static void hostFrame() {
@@ -174,8 +147,7 @@ protected:
     emuHostUpdateSound();
   }
 
-  std::string dir_;
-  bool mounted_ = false;
+  testsupport::ScratchPackage package_;
   PlatformFatalHook previousFatal_ = nullptr;
 };
 

@@ -86,11 +86,11 @@ class HostRomNames : public HostTest, public testing::WithParamInterface<NameCas
 TEST_P(HostRomNames, AreRefusedBeforeAnyRead) {
   // A loose ROM where the escaping names would land, with the folders they pass through:
   // only the check keeps it from being read.
-  std::filesystem::create_directories(dir_ + "/ROMs/a");
-  ASSERT_TRUE(testsupport::writeFileBytes(dir_ + "/escape.bin", hosttest::romBytes("host_tone.bin")));
+  std::filesystem::create_directories(package_.dir() + "/ROMs/a");
+  ASSERT_TRUE(testsupport::writeFileBytes(package_.dir() + "/escape.bin", hosttest::romBytes("host_tone.bin")));
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(chdir(package_.dir().c_str()), 0);
   EXPECT_EQ(emuHostStart(GetParam().name.c_str()), 0);
   EXPECT_EQ(emuHostRunning(), 0);
   EXPECT_EQ(emuHostState().rom, nullptr);

@@ -31,6 +31,7 @@
 #include "media/input/input.h"
 #include "media/input/input_internal.h"
 #include "media/input/mapper.h"
+#include "tests/support/scratch_package.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -52,54 +53,28 @@ std::vector<uint8_t> startState(int32_t players) {
   return testsupport::readFileBytes(players == 1 ? PELLMORA_START_STATE_1P : PELLMORA_START_STATE_2P);
 }
 
-ArchiveWriterItem item(const std::string& name, std::vector<uint8_t> content) {
-  ArchiveWriterItem i;
-  i.name = name;
-  i.content = std::move(content);
-  return i;
-}
+using testsupport::packageItem;
+ArchiveWriterItem item(const std::string& name, std::vector<uint8_t> content) { return packageItem(name, std::move(content)); }
 
 std::string romsName(const char* name) { return std::string("ROMs\\") + name; }
 
 class Session : public testing::Test {
 protected:
   void SetUp() override {
-    dir_ = testsupport::makeScratchDir("session");
-    ASSERT_FALSE(dir_.empty());
-    filePoolInit();
-    ASSERT_EQ(fileLockCreate(), 1);
-    pathsInit();
-    archivePoolInit();
-    archiveEntryPoolInit();
-    archiveMountRequestPoolInit();
+    ASSERT_NO_FATAL_FAILURE(package_.open("session"));
     baseline_ = heapChunks();
   }
   void TearDown() override {
     gameReleaseSessionData();
     gameSessionAttachProfile(nullptr);
     gameSessionPairs = GameSessionPairs{};
-    if (mounted_) {
-      archiveUnmountToc(nameHash("AR"));
-      archiveUnloadData(nameHash("AR"));
-    }
-    EXPECT_EQ(archiveEntriesUsed(), 0) << "an entry was left open";
+    package_.close();
     EXPECT_EQ(heapChunks(), baseline_) << "the session kept heap-4 blocks";
-    fileLockRelease();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
-  void mount(std::vector<ArchiveWriterItem> items) {
-    ArchiveWriterOutput built;
-    std::string error;
-    ASSERT_TRUE(archiveWriterBuild(items, "", &built, &error)) << error;
-    ASSERT_TRUE(archiveWriterSave(built, dir_ + "/" + ARCHIVE_FILE_STEM, &error)) << error;
-    ASSERT_EQ(archiveMountFolder((dir_ + "/").c_str()), 1);
-    mounted_ = true;
-  }
+  void mount(const std::vector<ArchiveWriterItem>& items) { package_.mount(items); }
 
-  std::string dir_;
-  bool mounted_ = false;
+  testsupport::ScratchPackage package_;
   int32_t baseline_ = 0;
 };
 

@@ -24,6 +24,7 @@
 #include "media/audio/audio_manager_internal.h"
 #include "platform/fatal.h"
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/scratch_package.h"
 #include "tests/support/test_support.h"
 #include "tools/banktool/banktool.h"
 
@@ -45,12 +46,7 @@ inline void recordFatal(const char* text, const char* caption) {
   fatalMessages().push_back(std::string(caption) + "|" + text);
 }
 
-inline AudioSinkChoice manualNullSink() {
-  AudioSinkChoice c;
-  c.kind = AUDIO_SINK_NULL;
-  c.pacing = AUDIO_PACE_MANUAL;
-  return c;
-}
+using audiotest::manualNullSink;
 
 // Writes a mono s16 sound with libsndfile in the given format.
 inline void writeSound(const std::string& path, const std::vector<int16_t>& frames, int rate, int format) {
@@ -79,14 +75,8 @@ inline std::vector<int16_t> decodeSound(const std::string& path) {
 class ManagerTest : public ::testing::Test {
 public:
   void SetUp() override {
-    dir = testsupport::makeScratchDir("audio-manager");
-    ASSERT_FALSE(dir.empty());
-    filePoolInit();
-    ASSERT_EQ(fileLockCreate(), 1);
-    pathsInit();
-    archivePoolInit();
-    archiveEntryPoolInit();
-    archiveMountRequestPoolInit();
+    ASSERT_NO_FATAL_FAILURE(package.open("audio-manager"));
+    dir = package.dir();
     ASSERT_EQ(settingsInit(), 1);
     fatalMessages().clear();
     previousHook = platformSetFatalHook(recordFatal);
@@ -97,16 +87,9 @@ public:
     ClAudioManager::shutdown();
     audioManagerSetSinkChoice(nullptr);
     audioManagerResetFocus();
-    if (mounted) {
-      archiveUnmountToc(nameHash("AR"));
-      archiveUnloadData(nameHash("AR"));
-    }
-    EXPECT_EQ(archiveEntriesUsed(), 0) << "a bank entry was left open";
     platformSetFatalHook(previousHook);
     settingsShutdown();
-    fileLockRelease();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    package.close("a bank entry was left open");
   }
 
   void setSettings(const std::string& text) {
@@ -131,19 +114,11 @@ public:
     strings.name = "Audio\\Master Bank.strings.bank";
     strings.content = audiotest::buildBank(BankSpec{});
     items.push_back(strings);
-    ArchiveWriterOutput built;
-    std::string error;
-    ASSERT_TRUE(archiveWriterBuild(items, "", &built, &error)) << error;
-    ASSERT_TRUE(archiveWriterSave(built, dir + "/" + ARCHIVE_FILE_STEM, &error)) << error;
-    ASSERT_EQ(archiveMountFolder((dir + "/").c_str()), 1);
-    mounted = true;
+    package.mount(items);
   }
 
   static ArchiveWriterItem item(const std::string& name, std::vector<uint8_t> content) {
-    ArchiveWriterItem i;
-    i.name = name;
-    i.content = std::move(content);
-    return i;
+    return testsupport::packageItem(name, std::move(content));
   }
 
   // Both banks loaded, as the game does.
@@ -152,9 +127,9 @@ public:
     ASSERT_EQ(ClAudioManager::loadMetadataContainer("Master Bank"), 1);
   }
 
-  std::string dir;
+  testsupport::ScratchPackage package;
+  std::string dir; // the package's folder, where tests put their sound files
   std::string settingsText;
-  bool mounted = false;
   PlatformFatalHook previousHook = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "foundation/text/name_hash.h"
 #include "media/movie/movie.h"
 #include "media/movie/movie_internal.h"
+#include "tests/support/scratch_package.h"
 #include "tests/support/test_support.h"
 #include "tools/moviegen/moviegen.h"
 
@@ -132,14 +133,7 @@ inline bool waitUntil(const std::function<bool()>& done, int32_t timeoutMs = 300
 class MovieTest : public ::testing::Test {
 public:
   void SetUp() override {
-    dir = testsupport::makeScratchDir("movie");
-    ASSERT_FALSE(dir.empty());
-    filePoolInit();
-    ASSERT_EQ(fileLockCreate(), 1);
-    pathsInit();
-    archivePoolInit();
-    archiveEntryPoolInit();
-    archiveMountRequestPoolInit();
+    ASSERT_NO_FATAL_FAILURE(scratch.open("movie"));
     const MovieTextureOps ops = cpuTextureOps();
     movieSetTextureOps(&ops);
     movieInit();
@@ -148,32 +142,14 @@ public:
     movieStop();
     threadsReap();
     movieSetTextureOps(nullptr);
-    unmount();
-    EXPECT_EQ(archiveEntriesUsed(), 0) << "the movie's entry was left open";
-    fileLockRelease();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    scratch.close("the movie's entry was left open");
   }
 
   // A package holding the bytes as "FMV\test.ivf" (and nothing else), mounted.
   void package(const std::vector<uint8_t>& ivf, const char* name = "FMV\\test.ivf") {
-    unmount();
-    ArchiveWriterItem item;
-    item.name = name;
-    item.content = ivf;
-    ArchiveWriterOutput built;
-    std::string error;
-    ASSERT_TRUE(archiveWriterBuild({item}, "", &built, &error)) << error;
-    ASSERT_TRUE(archiveWriterSave(built, dir + "/" + ARCHIVE_FILE_STEM, &error)) << error;
-    ASSERT_EQ(archiveMountFolder((dir + "/").c_str()), 1);
-    mounted = true;
+    scratch.mount({testsupport::packageItem(name, ivf)});
   }
-  void unmount() {
-    if (!mounted) return;
-    archiveUnmountToc(nameHash("AR"));
-    archiveUnloadData(nameHash("AR"));
-    mounted = false;
-  }
+  void unmount() { scratch.unmount(); }
 
   // Calls movieUpdate as the frame tick does, waiting before each call that may show a
   // picture until one is queued or the thread has ended. Calls `shown` after every call
@@ -189,8 +165,7 @@ public:
     return -1;
   }
 
-  std::string dir;
-  bool mounted = false;
+  testsupport::ScratchPackage scratch;
 };
 
 } // namespace movietest

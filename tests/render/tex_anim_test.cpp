@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text/name_hash.h"
 #include "render/tex_anim.h"
 #include "tests/foundation/memory_environment.h"
 
@@ -257,6 +258,27 @@ TEST(FlipbookSets, TableFindsByFoldedNameAndOwnsItsSets) {
   ASSERT_EQ(flipbookSetsInit(), 1) << "a second init clears the first table";
   EXPECT_EQ(flipbookSetFind("Walk"), nullptr);
   flipbookSetsClear();
+}
+
+TEST(FlipbookSets, RemovingASetKeepsTheOthersOfItsBucket) {
+  ASSERT_EQ(flipbookSetsInit(), 1);
+  // 40 names put several sets in every bucket; every third goes, wherever it stands.
+  std::vector<FlipbookSet*> sets;
+  for (int i = 0; i < 40; ++i) {
+    sets.push_back(flipbookSetAdd(("anim" + std::to_string(i)).c_str(), 1.0f, 0));
+    ASSERT_NE(sets.back(), nullptr) << i;
+    growArrayPush(&sets.back()->frames, static_cast<const AtlasEntryRef*>(nullptr));
+  }
+  for (int i = 0; i < 40; i += 3) EXPECT_EQ(flipbookSetRemove(nameHash(("anim" + std::to_string(i)).c_str())), 1) << i;
+  for (int i = 0; i < 40; ++i) {
+    const FlipbookSet* found = flipbookSetFind(("anim" + std::to_string(i)).c_str());
+    EXPECT_EQ(found, i % 3 ? sets[i] : nullptr) << i;
+  }
+  EXPECT_EQ(flipbookSetRemove(nameHash("anim0")), 0) << "removed already";
+  EXPECT_EQ(flipbookSetRemove(nameHash("never")), 0);
+  EXPECT_NE(flipbookSetAdd("anim0", 2.0f, 0), nullptr) << "its name is free again";
+  flipbookSetsClear();
+  EXPECT_EQ(flipbookSetRemove(nameHash("anim1")), 0) << "no table";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/archive/archive_writer.h"
+#include "render/canvas.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -291,13 +292,9 @@ TEST_F(LayoutBuild, TickAdvancesTheColourInterpolatorsBySystemTime) {
   EXPECT_EQ(w->textureColour.currentColour, 0xFF7F7F7Fu);
 }
 
-// A canvas stack the render restores.
-int g_depth = 0;
-int32_t fakeDepth() { return g_depth; }
-void fakePop() { --g_depth; }
-
 void pushTwoCanvases(ClWidget* widget, const UiEventCall*) {
-  g_depth += 2;
+  uiCanvasPush(CanvasRect{0, 0, 10, 10});
+  uiCanvasPush(CanvasRect{2, 2, 8, 8});
   uiClipRect[0] = 0.25f;
   uiClipRect[1] = 0.75f;
   std::string line = "render:";
@@ -323,13 +320,12 @@ TEST_F(LayoutBuild, RenderDrawsVisibleWidgetsAndRestoresCanvasDepthAndClip) {
   ASSERT_EQ(load("Draw"), 1);
   uiFindWidget("Panel")->setVisibleRecursively(1);
   uiFindWidget("Hidden")->hidden = 1;
-  uiSetCanvasStackHooks(UiCanvasStackHooks{fakeDepth, fakePop});
-  g_depth = 3;
+  for (int i = 0; i < 3; ++i) uiCanvasPush(CanvasRect{0, 0, 100, 100});
   journal().clear();
   uiRender();
-  uiSetCanvasStackHooks(UiCanvasStackHooks{});
   EXPECT_EQ(journal(), (Names{"render:Panel", "render:Visible", "render:Inner"}));
-  EXPECT_EQ(g_depth, 3) << "both canvases the widget left pushed come off";
+  EXPECT_EQ(uiCanvasDepth(), 3) << "both canvases the widget left pushed come off";
+  for (int i = 0; i < 3; ++i) uiCanvasPop();
   for (float edge : uiClipRect) EXPECT_EQ(edge, 0.0f) << "a clip set from an empty one is cleared";
 }
 

@@ -1,10 +1,9 @@
-// Asset generators' shared code: PNG through libpng (out) and stb_image (in), files,
-// command-line values.
+// Asset generators' shared code: PNG through libpng (out) and the engine's PNG decoder
+// (in), files, command-line values.
 
 #include "tools/assetio/assetio.h"
 
 #include <png.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +16,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "foundation/memory/heap.h"
+#include "render/png_decoder.h"
 
 // [SECTION] PNG
 
@@ -59,30 +61,57 @@ bool assetioEncodePng(const AssetImage& image, std::vector<uint8_t>* png, std::s
   return true;
 }
 
+bool assetioMemoryUp(int32_t largestSide, std::string* error) {
+  if (memIsUp()) return true;
+  // One decode at a time: the pixels, the inflated scanlines (a filter byte more a row)
+  // and the joined data of a file, with room for the allocator's own records.
+  const uint64_t side = static_cast<uint64_t>(largestSide > 0 ? largestSide : 1);
+  const uint64_t pixels = side * side * 4;
+  const uint64_t arena = 2 * pixels + side + ASSETIO_MAX_FILE_BYTES + (32ull << 20);
+  if (largestSide <= 0 || largestSide > static_cast<int32_t>(PNG_MAX_SIDE) || !memStartUp(static_cast<size_t>(arena), 1u << 20)) {
+    *error = "the memory for images of " + std::to_string(largestSide) + " pixels a side cannot be had";
+    return false;
+  }
+  std::atexit(memShutDown);
+  return true;
+}
+
 bool assetioDecodePng(const std::vector<uint8_t>& bytes, int32_t maxSide, AssetImage* image, std::string* error) {
   if (bytes.empty() || bytes.size() > ASSETIO_MAX_FILE_BYTES) {
     *error = "empty or larger than 64 MiB";
     return false;
   }
-  const int length = static_cast<int>(bytes.size());
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) {
-    *error = std::string("not a readable image (") + stbi_failure_reason() + ")";
+  // The size is in the header chunk, which the decoder checks first: read it here so
+  // that an oversized image is refused before anything is allocated for it.
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() >= 24 && std::equal(kSignature, kSignature + 8, bytes.begin()) && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
+    const auto be32 = [&](size_t at) {
+      return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 | static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w > static_cast<uint32_t>(maxSide) || h > static_cast<uint32_t>(maxSide)) {
+      *error = std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " + std::to_string(maxSide) + " on a side";
+      return false;
+    }
+  }
+  if (!memIsUp()) {
+    *error = "the tool decodes images before its memory is up";
     return false;
   }
-  if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+  ClPngPixels pixels;
+  uint32_t w = 0, h = 0;
+  const int32_t result = pngDecode(&pixels, &w, &h, bytes.data(), bytes.size());
+  if (result != PNG_OK) {
+    *error = result == PNG_ERROR_NO_MEMORY ? "too large for the memory the tool has" : "not a readable image (PNG decoder error " + std::to_string(result) + ")";
+    return false;
+  }
+  if (w > static_cast<uint32_t>(maxSide) || h > static_cast<uint32_t>(maxSide)) {
     *error = std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " + std::to_string(maxSide) + " on a side";
     return false;
   }
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
-  if (!pixels) {
-    *error = std::string("the image cannot be decoded (") + stbi_failure_reason() + ")";
-    return false;
-  }
-  image->width = w;
-  image->height = h;
-  image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(pixels);
+  image->width = static_cast<int32_t>(w);
+  image->height = static_cast<int32_t>(h);
+  image->rgba.assign(pixels.data(), pixels.data() + pixels.size());
   return true;
 }
 

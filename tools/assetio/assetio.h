@@ -1,8 +1,9 @@
 // What the asset generators (fontgen, atlaspack) share: RGBA images, PNG in and out,
 // whole files, and the checks of their command lines.
 //
-// PNG decoding goes through stb_image until the engine's own PNG decoder is in the
-// tree; assetioDecodePng is the one place that changes then. PNG encoding is libpng's.
+// PNG decoding is the engine's own decoder (render/png_decoder.h), which takes its memory
+// from the engine's heaps: a tool brings them up once with assetioMemoryUp before it
+// decodes. PNG encoding is libpng's.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,14 @@ constexpr uint64_t ASSETIO_MAX_FILE_BYTES = 64ull << 20;
 
 // Encodes image as an 8-bit RGBA PNG. false with *error.
 bool assetioEncodePng(const AssetImage& image, std::vector<uint8_t>* png, std::string* error);
-// Decodes a PNG (or any format the decoder takes) to RGBA. The size is read first and
-// an image wider or higher than maxSide is refused before it is decoded. false with
-// *error.
+// Brings the engine's memory up once for the process (later calls do nothing), sized
+// for decoding one image of largestSide x largestSide pixels at a time; it is taken down
+// at exit. false with *error when the size is outside 1-16384 or the memory is refused.
+bool assetioMemoryUp(int32_t largestSide, std::string* error);
+// Decodes a PNG file to RGBA (8 bits a channel, as the engine reads it). The size is read
+// first and an image wider or higher than maxSide is refused before it is decoded. false
+// with *error (also before assetioMemoryUp, or for an image larger than it was sized
+// for).
 bool assetioDecodePng(const std::vector<uint8_t>& bytes, int32_t maxSide, AssetImage* image, std::string* error);
 
 // Reads a whole file of at most ASSETIO_MAX_FILE_BYTES. false with *error naming it.

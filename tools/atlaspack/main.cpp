@@ -249,6 +249,8 @@ int main(int argc, char** argv) {
   if (const int bad = parseOptions(argc, argv, &o)) return bad;
   std::vector<Source> sources;
   std::string error;
+  // Inputs (at most a page less its padding) and pages are decoded one at a time.
+  if (!assetioMemoryUp(o.pageSize, &error)) return failure(error);
   if (!collect(o, &sources, &error)) return failure(error);
 
   std::vector<AssetRect> cells;

@@ -323,6 +323,9 @@ bool verifyFont(const BuiltFont& f, std::string* error) {
 int main(int argc, char** argv) {
   Options o;
   if (const int bad = parseOptions(argc, argv, &o)) return bad;
+  // The pages are read back one at a time with the engine's decoder.
+  std::string memoryError;
+  if (!assetioMemoryUp(o.pageSize, &memoryError)) return failure(memoryError);
 
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library)) return failure("FreeType cannot start");

@@ -17,6 +17,14 @@
 
 namespace audiotest {
 
+// The null sink rendered only when the test pulls it.
+inline AudioSinkChoice manualNullSink() {
+  AudioSinkChoice c;
+  c.kind = AUDIO_SINK_NULL;
+  c.pacing = AUDIO_PACE_MANUAL;
+  return c;
+}
+
 // [SECTION] Measures
 
 // Root mean square of s16 samples, taking every `stride`-th from `first`.
@@ -134,12 +142,7 @@ public:
     return audioEngineInit(&config);
   }
 
-  static AudioSinkChoice manualNull() {
-    AudioSinkChoice c;
-    c.kind = AUDIO_SINK_NULL;
-    c.pacing = AUDIO_PACE_MANUAL;
-    return c;
-  }
+  static AudioSinkChoice manualNull() { return manualNullSink(); }
 
   AudioBank* load(const BankSpec& spec) {
     const std::vector<uint8_t> image = buildBank(spec);
