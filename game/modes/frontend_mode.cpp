@@ -146,8 +146,12 @@ int32_t gameModeFrontEndChoosePromptDevice() {
     bool input = false;
     for (int32_t a = 0; a < INPUT_ACTION_COUNT && !input; ++a) input = inputActionValue(p, a) != 0.0f;
     if (!input) continue;
+    // Meeting the shown device keeps the candidate found before it (none: no change).
+    if (p == promptDeviceSlot) {
+      settled = true;
+      continue;
+    }
     candidate = p;
-    if (p == promptDeviceSlot) settled = true;
   }
   return candidate;
 }

@@ -187,8 +187,8 @@ void menuAutoRepeatHorizontal();
 extern int32_t promptDeviceSlot;
 // The prompt device this frame's input makes: players 0-15 with a mapper are scanned in
 // order; each slot with any action non-zero in the current frame becomes the candidate,
-// until the scan meets promptDeviceSlot with input, after which the candidate stays. -1
-// when no slot has input.
+// until the scan meets promptDeviceSlot with input, after which the candidate found
+// before it stays. -1 when no slot before that has input (the prompts stay).
 int32_t gameModeFrontEndChoosePromptDevice();
 // 1 when "TopLevelSwitcher" shows the widget called name: the child of its first switch
 // entry in the shown state is that widget.
