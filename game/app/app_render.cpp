@@ -4,7 +4,10 @@
 
 #include "game/app/app_internal.h"
 
+#include <cstdio>
+
 #include "game/profile/profile.h"
+#include "render/atlas.h"
 #include "media/audio/audio_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/window/window.h"
@@ -32,6 +35,8 @@ void appGraphicsStartupFromProfile() {
   GraphicsProfileFields fields = GRAPHICS_PROFILE_DEFAULTS;
   if (userProfile) fields = {userProfile->displayMode, userProfile->vsync, userProfile->width, userProfile->height};
   graphicsStartup(&fields);
+  // The atlas map the Load mode's atlases are registered in; shut-down destroys it.
+  if (!atlasMapCreate()) std::fprintf(stderr, "Pellmora: no memory for the atlas map\n");
   if (userProfile) {
     userProfile->width = fields.width;
     userProfile->height = fields.height;
