@@ -55,7 +55,15 @@ protected:
              {"PELLMORA_STORE", ":memory:"},
              {"PELLMORA_MAX_FRAMES", std::to_string(frames)},
              {"PELLMORA_TRACE", root_ + "/trace.txt"}};
-    for (auto& e : extra) s.set.push_back(e);
+    for (auto& e : extra) {
+      bool replaced = false;
+      for (auto& have : s.set) {
+        if (have.first != e.first) continue;
+        have.second = e.second;
+        replaced = true;
+      }
+      if (!replaced) s.set.push_back(e);
+    }
     ProgramRun r;
     r.result = childprocess::wait(childprocess::start(s), kTimeoutMs);
     r.err = childprocess::readText(s.stderrPath);
@@ -116,6 +124,19 @@ TEST_F(Modes, WithoutTheStoreInterfacesTheProgramStillReachesTheMenu) {
   EXPECT_EQ(r.result.exitCode, 0) << r.err;
   ASSERT_FALSE(r.screens.empty()) << r.err;
   EXPECT_EQ(r.screens.front(), "MainMenu");
+}
+
+TEST_F(Modes, ASaveFolderThatCannotBeMadeStillReachesTheMenu) {
+  useBuiltLayout();
+  projectIni("SKIP_SPLASH 1\n");
+  // A file where the data folder should be: no save folder can be made below it.
+  ASSERT_TRUE(testsupport::writeFileBytes(root_ + "/blocked", std::vector<uint8_t>{'x'}));
+  const ProgramRun r = run(40, {{"XDG_DATA_HOME", root_ + "/blocked"}});
+  ASSERT_TRUE(r.result.exited) << r.err;
+  EXPECT_EQ(r.result.exitCode, 0) << r.err;
+  ASSERT_FALSE(r.screens.empty()) << r.err;
+  EXPECT_EQ(r.screens.front(), "MainMenu");
+  EXPECT_TRUE(has(r, "profile save")) << "the save was asked for and its failure waited out";
 }
 
 TEST_F(Modes, ALayoutThatCannotShowAnythingEndsTheProgramWithAMessage) {
