@@ -117,6 +117,9 @@ int32_t gameStartSession() {
     const GameStartImage* image = gameStartImageFor(count);
     emuHostSetFrameCounter(0);
     if (!image || !image->valid || !emuHostLoadState(image->data, image->size)) {
+      // The machine stays held: stepped from its power-on it would play a game nobody
+      // started.
+      emuHostPause();
       std::fprintf(stderr, "Pellmora: the game cannot start: the %d-player start state is missing or refused\n", count);
       return 0;
     }

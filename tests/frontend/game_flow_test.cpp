@@ -235,6 +235,7 @@ TEST_F(GameFlow, AStartThatCannotRunIsRefusedAndTheScreenStays) {
   pressAndTick(0, ACTION_SELECT);
   EXPECT_EQ(shown(), "SelectCharacters") << "an invalid start image refuses the start";
   EXPECT_EQ(gameSession.inGame, 0);
+  EXPECT_TRUE(!emuHostRunning() || emuHostPaused()) << "nothing steps the machine";
 }
 
 TEST_F(GameFlow, IgnoringTheStartStateStartsFromResetEveryTime) {
