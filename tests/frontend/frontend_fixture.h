@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/concurrency/task_thread.h"
 #include "foundation/files/file.h"
 #include "foundation/memory/allocator.h"
 #include "foundation/memory/heap.h"
@@ -128,6 +129,7 @@ protected:
     ASSERT_EQ(steamInitialize(), 1);
     steamPreLoadRegister();
 
+    ASSERT_EQ(threadsInit(), 1);
     ASSERT_EQ(profileCreateDefault(), 1);
     gameSessionAttachProfile(userProfile);
     gameLoadSessionData();
@@ -166,6 +168,10 @@ protected:
     gameSessionAttachProfile(nullptr);
     gameSessionPairs = GameSessionPairs{};
     gameSession = GameSession{};
+    // A save the unlock asked for ends, and its thread is joined, before the record goes.
+    profileSaveWait();
+    threadsShutdown();
+    profileFreeSaveBuffers();
     profileFree();
     ClAudioManager::setPlayObserver(nullptr);
     ClAudioManager::shutdown();
