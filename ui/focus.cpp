@@ -23,6 +23,7 @@ constexpr int32_t kDoNotAutomaticallyFocus = nameHash("doNotAutomaticallyFocus")
 
 UiFocusEntry g_focus[UI_FOCUS_MAX_ENTRIES];
 int32_t g_focusCount = 0;
+UiSwitchObserver g_switchObserver = nullptr;
 
 bool holds(const UiFocusEntry& entry, int32_t source) {
   return entry.inputSource == UI_SOURCE_ANY || entry.inputSource == source;
@@ -43,6 +44,7 @@ bool targetInRange(const ClWidget* switcher) {
 void switchWith(ClWidget* switcher, ClWidget* target, bool focusTarget) {
   const int32_t targetIndex = entryIndexOf(switcher, target);
   if (targetIndex < 0) return;
+  if (g_switchObserver) g_switchObserver(switcher, target);
   UiArray<UiSwitchEntry>& entries = switcher->switchEntries;
   int32_t shown = -1;
   for (int32_t i = 0; i < entries.count; ++i) {
@@ -90,6 +92,8 @@ void switchWith(ClWidget* switcher, ClWidget* target, bool focusTarget) {
 } // namespace
 
 // [SECTION] Start-up and shut-down
+
+void uiSetSwitchObserver(UiSwitchObserver observer) { g_switchObserver = observer; }
 
 void uiFocusReset() {
   g_focusCount = 0;

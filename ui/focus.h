@@ -95,3 +95,9 @@ ClWidget* uiSwitchByName(const char* switcherName, int32_t targetHash);
 // Switches and makes the target remember the switcher and the child shown (or, when
 // none is shown, transitioning out) so that ClWidget::switchBackToRemembered returns.
 void uiSwitchAndRemember(ClWidget* switcher, ClWidget* target);
+
+// Called once for every switch of a switcher to one of its entries (every form above,
+// the history returns of the front end included), before any transition event fires.
+// For diagnosis (the program's trace); null turns it off. Survives uiInit/uiShutdown.
+using UiSwitchObserver = void (*)(const ClWidget* switcher, const ClWidget* target);
+void uiSetSwitchObserver(UiSwitchObserver observer);

@@ -56,6 +56,9 @@ void uiRender();
 void uiSetClockSteps(float systemSeconds, float gameplaySeconds);
 // The step of clock 0 (system) or 1 (gameplay); 0 for any other number.
 float uiClockStep(int32_t clock);
+// The game's demo flag, which the splash screens read; null answers 0.
+using UiDemoModeQuery = int32_t (*)();
+void uiSetDemoModeQuery(UiDemoModeQuery query);
 
 // [SECTION] Input sources
 

@@ -123,7 +123,5 @@ extern int32_t uiScrollAreaRegisteredThisFrame;
 void uiScrollAreasRelease();
 
 // [SECTION] Front-end seams
-// The demo flag (the splash's demo check); null answers 0.
-using UiDemoModeQuery = int32_t (*)();
-void uiSetDemoModeQuery(UiDemoModeQuery query);
+// The demo flag as the splash reads it (uiSetDemoModeQuery in ui.h).
 int32_t uiDemoMode();

@@ -49,13 +49,14 @@ void appStoreLanguageIndex();
 
 // [SECTION] Renderer (app_render.cpp)
 
-struct GraphicsProfileFields;
 // Start-up: the headless query for the audio sink, the window's focus hooks (the audio
-// manager's handlers), the quit latch cleared, graphics start-up's hooks, the stand-in
-// profile's display fields back to their defaults. Before the audio starts.
+// manager's handlers), the quit latch cleared, graphics start-up's hooks. Before the
+// audio starts.
 void appRendererStartup();
-// The display fields graphics start-up reads and writes (the profile's, once it exists).
-GraphicsProfileFields& appProfileDisplayFields();
+// Graphics start-up with the live profile's display mode, vsync and size (the defaults
+// without a profile); the back buffer's size is written back into the profile. Once per
+// device.
+void appGraphicsStartupFromProfile();
 // Shut-down step 2: the frame in flight, when the device exists.
 void appRendererWait();
 // Graphics start-up's hook: its movie frame texture becomes the session's slot 9.
@@ -65,10 +66,3 @@ void appSessionTakeFrameTexture(ClTexture* texture);
 void appRendererMovieState();
 // Shut-down step 14: the device, the render thread and the window.
 void appRendererShutdown();
-
-// [SECTION] Stand-ins
-
-// The frame tick's game-mode row until the game modes exist: on its first tick graphics
-// start-up, then every tick the sprite batch's frame opened, the time step and the frame
-// handed to the render thread; never finishes (returns 0).
-int32_t appStandInModeTick(float dt);

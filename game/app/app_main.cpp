@@ -22,6 +22,7 @@
 #include "foundation/text/text.h"
 #include "game/app/app_internal.h"
 #include "game/app/frame.h"
+#include "game/app/trace.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "platform/store/store.h"
@@ -148,7 +149,11 @@ void mainLoop() {
     // e. The tick; the loop ends after the first frame that returns 0.
     const int32_t goOn = appFrameTick(dt);
     ++frames;
-    if (!goOn || (maxFrames > 0 && frames >= maxFrames)) break;
+    if (!goOn) break;
+    if (maxFrames > 0 && frames >= maxFrames) {
+      appTrace("quit", "limit");
+      break;
+    }
   }
 }
 
@@ -266,13 +271,16 @@ int32_t appMain(int32_t argc, char** argv) {
   keepArguments(argc, argv);
   g_exitCode = 0;
   g_stop = false;
+  appTraceOpen();
   for (const AppStep& step : kMainSteps) {
     appTraceStep("main", step.number, step.name, step.run == nullptr);
     if (step.run) step.run();
     if (g_stop) {
+      appTraceClose();
       platformInstanceLockRelease();
       return g_exitCode;
     }
   }
+  appTraceClose();
   return 0;
 }

@@ -1,21 +1,15 @@
 // The renderer's place in the shell: the window's focus hooks and the headless query
-// (start-up), graphics start-up from the first game mode, the hand-over every tick, the
-// render wait and the device at shut-down.
-//
-// Until the game modes exist a stand-in fills the frame tick's game-mode row: on its
-// first tick it brings graphics up, then every tick opens the sprite batch's frame, runs
-// the time step and hands the frame to the render thread. Until the profile record exists, the stand-in keeps
-// the start-up profile's display fields itself (full screen, vsync 1, no size); the
-// profile takes them over: graphicsStartup reads them and writes the back-buffer size
-// back into that record.
+// (start-up), graphics start-up from the PreLoad mode with the live profile's display
+// fields, the render wait and the device at shut-down.
 
 #include "game/app/app_internal.h"
 
-#include "game/app/frame.h"
+#include "game/profile/profile.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
 #include "platform/audio/audio.h"
+#include "platform/store/store.h"
 #include "platform/window/window.h"
 #include "render/graphics_startup.h"
 #include "render/frame_compose.h"
@@ -24,14 +18,6 @@
 #include "render/sprite_batch.h"
 #include "ui/pointer.h"
 #include "ui/ui.h"
-
-namespace {
-
-// The hand-over point to the profile record: its display mode, vsync, width and height.
-GraphicsProfileFields g_profileDisplay = GRAPHICS_PROFILE_DEFAULTS;
-int32_t g_graphicsStarted = 0;
-
-} // namespace
 
 void appRendererStartup() {
   // The window layer decides headless or windowed; the audio engine's sink asks it.
@@ -43,12 +29,10 @@ void appRendererStartup() {
   hooks.uiInit = uiInit;
   hooks.setPointerImage = uiPointerSetImageName;
   hooks.frameTextureMade = appSessionTakeFrameTexture;
+  hooks.bigPictureMode = storeIsInBigPictureMode;
+  hooks.createSessionEventLock = gameSessionLockCreate;
   graphicsSetStartupHooks(&hooks);
-  g_profileDisplay = GRAPHICS_PROFILE_DEFAULTS;
-  g_graphicsStarted = 0;
 }
-
-GraphicsProfileFields& appProfileDisplayFields() { return g_profileDisplay; }
 
 // Graphics start-up's movie frame texture becomes the session's slot 9; the session's
 // release gives it back (graphicsFrameTextureRelease).
@@ -58,15 +42,16 @@ void appSessionTakeFrameTexture(ClTexture* texture) { gameSession.movieFrameText
 // frame texture alone while a movie plays.
 void appRendererMovieState() { renderSetMovieState(movieState()); }
 
-int32_t appStandInModeTick(float dt) {
-  if (!g_graphicsStarted) {
-    g_graphicsStarted = 1;
-    graphicsStartup(&g_profileDisplay);
+void appGraphicsStartupFromProfile() {
+  // graphicsStartup reads the record's display fields and writes the back buffer's size
+  // back; it runs once per device whatever calls it.
+  GraphicsProfileFields fields = GRAPHICS_PROFILE_DEFAULTS;
+  if (userProfile) fields = {userProfile->displayMode, userProfile->vsync, userProfile->width, userProfile->height};
+  graphicsStartup(&fields);
+  if (userProfile) {
+    userProfile->width = fields.width;
+    userProfile->height = fields.height;
   }
-  spriteBatchBeginFrame();
-  appTimeStep(dt);
-  renderFrameSubmit(gameplayClock.dt);
-  return 0;
 }
 
 void appRendererWait() {

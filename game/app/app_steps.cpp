@@ -36,6 +36,8 @@
 #include "game/camera/game_camera.h"
 #include "game/hd/hd.h"
 #include "game/hd/overlays.h"
+#include "game/modes/game_modes.h"
+#include "game/modes/hd_frame_hooks.h"
 #include "game/profile/profile.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
@@ -55,6 +57,7 @@
 #include "render/atlas.h"
 #include "render/camera.h"
 #include "render/canvas.h"
+#include "render/frame_compose.h"
 #include "render/font.h"
 #include "render/immediate_quad.h"
 #include "render/prim_batch.h"
@@ -103,6 +106,7 @@ void startRandomSeed() {
 void startFrameCounter() {
   appFrameTimeStart();
   appClocksReset();
+  appFrameNumberReset();
 }
 
 void startPathsAndPools() {
@@ -133,10 +137,10 @@ void startProjectIni() {
   settingsForgetText();
 }
 
-void startGameModes() {
-  // The game modes set the PreLoad mode as current and the previous type to 0 here.
-  appQuitRequested = 0;
-}
+// PreLoad current, the previous type 0, the quit latch cleared.
+void startGameModes() { gameModeStartup(); }
+
+void startFirstMode() { gameModeSwitch(); }
 
 void startDemoFlag() { appDemoMode = settingsGetInt("DEMO_MODE", 0) > 0 ? 1 : 0; }
 
@@ -200,9 +204,28 @@ void startRumbleGate() { rumbleInit(); }
 
 void startInputTester() { monkeyInit(); }
 
+// The HD frame's calls into the composition and the session, and the FrontEnd tick's
+// calls into the HD frame (the character select's sprite calls stay empty).
+void installHdHooks() {
+  hdHooks.setShadowStage = renderSetShadowStage;
+  hdHooks.shadowColourTexture = []() -> ClTexture* {
+    ClRenderTargetGroup* shadow = compositionTargets().shadow;
+    ClRenderTarget* target = shadow ? shadow->first() : nullptr;
+    return target ? target->colorTexture() : nullptr;
+  };
+  hdHooks.clearUnlockFlag = [] { unlockedThisRun = 0; };
+  HdFrameHooks frame{};
+  frame.drawInGame = hdDrawInGame;
+  frame.updateInGame = hdUpdateInGame;
+  frame.drawFadeQuad = hdDrawFadeQuad;
+  frame.inGameInitialize = systemInGameInitialize;
+  hdSetFrameHooks(&frame);
+}
+
 void startSessionAndConfiguration() {
   // The game camera (session row 6; the camera list owns it and shut-down row 9 deletes
   // it), the start images, then the HD stage's and the overlays' configurations.
+  installHdHooks();
   gameSession.gameCamera = gameCameraCreate();
   gameLoadSessionData();
   hdLoadRomHackerConfig();
@@ -292,8 +315,7 @@ constexpr AppStep kStartupSteps[] = {
     {24, "default profile", startDefaultProfile},
     {25, "create save folder", startCreateSaveFolder},
     {26, "rumble gate", startRumbleGate},
-    // Filled by the game modes: entering PreLoad.
-    {27, "enter first mode", nullptr},
+    {27, "enter first mode", startFirstMode},
     {28, "input tester", startInputTester},
     // The session data, then the HD stage and overlay configurations.
     {29, "session and configuration", startSessionAndConfiguration},
@@ -309,8 +331,10 @@ void stopTesterOverlayStage() {
   hdStageShutdown();
 }
 
+void stopModeExit() { gameModeExitCurrent(); }
+
 void stopSessionAndThreads() {
-  // The leaderboard screen is released here once it exists.
+  if (appUpperServices().leaderboardScreenRelease) appUpperServices().leaderboardScreenRelease();
   gameReleaseSessionData();
   // A save that runs, and the snapshot waiting behind it, are written first: the join
   // below would otherwise only wait for the write in progress.
@@ -414,8 +438,7 @@ constexpr AppStep kShutdownSteps[] = {
     // The overlay list and the stage join the tester here once they exist.
     {1, "tester, overlay, stage", stopTesterOverlayStage},
     {2, "render wait", appRendererWait},
-    // Filled by the game modes: the current mode's exit.
-    {3, "mode exit", nullptr},
+    {3, "mode exit", stopModeExit},
     {4, "session data and task threads", stopSessionAndThreads},
     {5, "renderer resources and engine state", stopEngineState},
     {6, "profile", stopProfile},

@@ -14,6 +14,8 @@
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
 #include "game/app/app_services.h"
+#include "game/app/trace.h"
+#include "game/modes/game_modes.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
 #include "media/movie/movie.h"
@@ -157,14 +159,14 @@ void tickStoreCallbacks(float) {
 }
 
 void tickQuitAction(float) {
-  if (inputActionPressed(ACTION_QUIT)) appQuitRequested = 1;
+  if (inputActionPressed(ACTION_QUIT)) {
+    if (!appQuitRequested) appTrace("quit", "action");
+    appQuitRequested = 1;
+  }
 }
 
-void tickGameMode(float dt) {
-  // The game modes replace this with the current mode's tick; a mode that reports done
-  // is exited and the next one entered in this same frame.
-  appStandInModeTick(dt);
-}
+// A mode that reports done is exited and the next one entered in this same frame.
+void tickGameMode(float dt) { gameModeFrameTick(dt); }
 
 constexpr FrameRow kFrameTick[] = {
     {1, "reap task threads", tickReapThreads},
@@ -190,9 +192,17 @@ static_assert(sizeof kFrameTick / sizeof kFrameTick[0] == 9 && sizeof kTimeStep 
 
 } // namespace
 
+namespace {
+int64_t g_frameNumber = 0;
+} // namespace
+
 int32_t appFrameTick(float dt) {
+  appTraceSetFrame(g_frameNumber++);
   for (const FrameRow& row : kFrameTick)
     if (row.run) row.run(dt);
+  appTraceStoreCalls();
   // Row 10: the result.
   return appQuitRequested ? 0 : 1;
 }
+
+void appFrameNumberReset() { g_frameNumber = 0; }

@@ -73,3 +73,5 @@ int32_t appFrameTick(float dt);
 void appTimeStep(float dt);
 // Both clocks back to 0 (start-up).
 void appClocksReset();
+// The frame tick's count back to 0 (start-up): the trace numbers frames from 0.
+void appFrameNumberReset();

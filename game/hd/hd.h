@@ -28,30 +28,15 @@
 
 #include <cstdint>
 
+#include "game/session/session.h"
+
 class ClTexture;
 class ClWidget;
 struct UiEventCall;
 
 // [SECTION] State
 
-struct HdStageState {
-  int32_t loopsCompleted;     // loops of the game completed in this session
-  int32_t loopDone;           // 1 in the frame a loop completed: the next draw is empty
-  int32_t totalScore[2];      // cumulative score of player 1 and player 2
-  int32_t endOfLoopEvent;     // the final stage event was seen
-  int32_t fadeInRequest;      // the picture is fading in
-  float fadeLevel;            // 0 black, 1 fully visible
-  int32_t placeholderActive;  // the stage-1 stand-in is shown instead of the type-6 enemy
-  int32_t livesCopy[2];       // `lives` of slots 0 and 1 as read this frame (-1 before)
-  int32_t startBanner;        // the round-start banner runs
-  int32_t clearBanner;        // the round-clear banner runs
-  float bannerTimer;          // seconds since the banner started
-  int32_t roundNumber;        // shown in the banner
-  int32_t prevActionState[6]; // `actionState` of slots 0-5 in the previous frame
-};
-
-// Plain globals, zero at load.
-extern HdStageState hdStage;
+// HdStageState and hdStage live with the session data (game/session/session.h).
 
 // The 65,536-byte work RAM the HD layer reads and writes back into (null: every read is
 // 0, nothing is written). The front-end tick sets it after each emulated frame.

@@ -16,7 +16,6 @@
 #include "render/sprite_batch.h"
 #include "render/texture.h"
 
-HdStageState hdStage{};
 HdHooks hdHooks{};
 
 namespace {

@@ -16,6 +16,7 @@
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/text.h"
+#include "game/app/trace.h"
 #include "game/host/emu_host_internal.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
@@ -194,6 +195,26 @@ int32_t emuHostStart(const char* romName) {
     return 0;
   }
   g_host.running = 1;
+  appTrace("emu", "start");
+  return 1;
+}
+
+int32_t emuHostReset() {
+  if (!g_host.running) return 0;
+  emu::EmuInitArgs args{};
+  args.inputMode = 0;
+  args.frameBuffer = g_host.picture;
+  args.sampleBuffer = g_host.sampleBuffer;
+  args.romData = g_host.rom;
+  args.romSize = g_host.romSize;
+  emu::emuLoadRom(&args);
+  if (!emu::emuIsRunning()) {
+    std::fprintf(stderr, "Pellmora: the ROM %s did not start again after a reset\n", g_host.romPath);
+    releaseMachine();
+    return 0;
+  }
+  emuHostFlushSound();
+  appTrace("emu", "reset");
   return 1;
 }
 
@@ -213,6 +234,7 @@ void emuHostPause() {
     g_host.soundPaused = 1;
   }
   g_host.paused = 1;
+  appTrace("emu", "pause");
 }
 
 void emuHostResume() {
@@ -224,6 +246,7 @@ void emuHostResume() {
     g_host.soundPaused = 0;
   }
   g_host.paused = 0;
+  appTrace("emu", "resume");
 }
 
 int32_t emuHostReady() { return g_host.ready; }

@@ -16,7 +16,7 @@
 // lock (mixer side: the mixer lock, then the stream lock; the main thread takes only the
 // stream lock and never waits for the mixer while holding it).
 //
-// [SECTION] Life cycle   emuHostInit, emuHostShutdown, emuHostStart, emuHostLoadState,
+// [SECTION] Life cycle   emuHostInit, emuHostShutdown, emuHostStart, emuHostReset, emuHostLoadState,
 //                        emuHostPause, emuHostResume, emuHostReady/Running/Paused
 // [SECTION] Frame        emuHostRunFrame, emuHostFrameCounter, emuHostCopyPicture,
 //                        EmuHostPictureTarget
@@ -54,6 +54,11 @@ void emuHostShutdown();
 // ".." part, or too long for a path), the ROM cannot be read or allocated, or the machine
 // refuses it. After a 0 the host is not running and holds nothing of the attempt.
 int32_t emuHostStart(const char* romName);
+// A restart from the cartridge's power-on: the machine loads the same ROM copy into the
+// same buffers again and the sound queue is emptied (the stream keeps playing). 1 when
+// the machine runs again; 0 when it was not running, or (the host then not running and
+// holding nothing) when the machine refused the ROM.
+int32_t emuHostReset();
 // A restart within the running machine: restores a machine-state image (emuLoadState)
 // and, when it applied, empties the sound queue (the stream keeps playing). 1 when
 // applied; 0, nothing changed, when not running or for an image emuLoadState refuses.

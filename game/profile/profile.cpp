@@ -21,6 +21,7 @@
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
 #include "game/app/language.h"
+#include "game/app/trace.h"
 #include "game/profile/profile_internal.h"
 
 static_assert(std::endian::native == std::endian::little, "the record is stored as it is in memory");
@@ -228,6 +229,7 @@ int32_t profileSaveRunning() { return g_machine.load() != PROFILE_MACHINE_IDLE ?
 
 int32_t profileRequestSave() {
   if (!userProfile) return 1;
+  appTrace("profile", "save");
   if (!pendLiveCopy()) {
     // Nothing of this request can be written; a running save keeps its own result.
     if (!profileSaveRunning()) profileSaveState.store(PROFILE_SAVE_FAILED);

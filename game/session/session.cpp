@@ -22,6 +22,7 @@ static_assert(GAME_START_IMAGE_MAX_BYTES == emu::STATE_MAX_BYTES, "the buffers h
 
 GameSession gameSession{};
 GameSessionPairs gameSessionPairs{};
+HdStageState hdStage{};
 int32_t gamePlayerCount = 0;
 int32_t controllerJoined[2] = {};
 uint64_t previousControllerHandle[2] = {};
@@ -139,6 +140,10 @@ void gameSessionAttachProfile(UserProfile* profile) {
                               : nullptr);
 }
 
+void gameSessionLockCreate() {
+  if (!gameSessionLock && !lockCreate(&gameSessionLock)) std::fprintf(stderr, "Pellmora: no lock for the session's events\n");
+}
+
 void gameReleaseSessionData() {
   releaseImages();
   // The movie frame texture (slot 9) is graphics start-up's; it goes here.
@@ -152,6 +157,7 @@ void gameReleaseSessionData() {
   uint8_t* const afterVersion = gameSessionPairs.profileAfterVersion;
   gameSession = GameSession{};
   gameSessionPairs = GameSessionPairs{};
+  hdStage = HdStageState{};
   gameSessionPairs.profile = profile;
   gameSessionPairs.profileAfterVersion = afterVersion;
   g_debounceFrames = 0;

@@ -13,7 +13,8 @@
 // Fields whose meaning belongs to the HD stage or the front end are kept here so that
 // every user reads one layout; those users write them.
 //
-// [SECTION] Records        GameSession, GameSessionPairs, gameSession, gameSessionPairs
+// [SECTION] Records        GameSession, GameSessionPairs, gameSession, gameSessionPairs,
+//                          HdStageState, hdStage
 // [SECTION] Beside them    debounceFrames*, gamePlayerCount, controller tracking
 // [SECTION] Start images   GameStartImage, gameLoadSessionData, gameStartImageFor
 // [SECTION] Life cycle     gameSessionAttachProfile, gameReleaseSessionData,
@@ -43,8 +44,8 @@ struct GameSession {
   int32_t player2ControllerLost;       // 3
   int32_t enforceControllerConnection; // 4  a lost controller sends the players to device selection
   int32_t inGame;                      // 5  a game runs
-  // 6  The game camera. Null: the cameras are not built yet; they create it, append it
-  //    to the camera list and store it here.
+  // 6  The game camera: start-up step 29 creates it, appends it to the camera list and
+  //    stores it here; the list deletes it at shut-down.
   ClCameraGAME* gameCamera;
   AudioInstance frontEndSoundEvent;    // 7  the splash screen's logo sound; stopped at release
   AudioInstance inGameMusicEvent;      // 8  gameStopInGameMusic stops it
@@ -105,6 +106,27 @@ struct GameSessionPairs {
 extern GameSession gameSession;
 extern GameSessionPairs gameSessionPairs;
 
+// The HD stage's session-level state: written by the HD frame from the work RAM each
+// in-game frame, reset by the game start, read by the in-game tick. Zero at start-up.
+struct HdStageState {
+  int32_t loopsCompleted;     // loops of the game completed in this session
+  int32_t loopDone;           // 1 in the frame in which a loop completed
+  int32_t totalScore[2];      // cumulative score of player 1 and player 2
+  int32_t endOfLoopEvent;     // the final stage event was seen
+  int32_t fadeInRequest;      // the picture is fading in
+  float fadeLevel;            // 0 black .. 1 fully visible
+  int32_t placeholderActive;  // the type-6 placeholder is shown
+  int32_t livesCopy[2];       // `lives` of slots 0 and 1 as read this frame (-1 before); 255 out
+  int32_t startBanner;        // the round-start banner runs
+  int32_t clearBanner;        // the round-clear banner runs
+  float bannerTimer;          // seconds since the banner started
+  int32_t roundNumber;        // shown in the banner
+  int32_t prevActionState[6]; // `actionState` of slots 0-5 in the previous frame
+};
+extern HdStageState hdStage;
+// `lives` of a player out of the game.
+constexpr int32_t HD_LIVES_OUT = 255;
+
 // [SECTION] Beside them
 
 // Frames during which the emulated pads take no input and screen-changing callbacks
@@ -123,6 +145,9 @@ extern uint64_t previousControllerHandle[2];
 extern int32_t unlockedThisRun;
 // Made by graphics start-up, deleted at release; nothing takes it.
 extern PlatformMutex* gameSessionLock;
+// Makes gameSessionLock unless it exists; without a lock the session runs on (nothing
+// takes it).
+void gameSessionLockCreate();
 
 // [SECTION] Start images
 

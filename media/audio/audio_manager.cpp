@@ -69,6 +69,8 @@ struct ManagerState {
 };
 
 ManagerState g_audio;
+// Outside the state: it survives initialize and shutdown.
+ClAudioManager::PlayObserver g_playObserver = nullptr;
 
 float clampUnit(float v) {
   if (!(v > 0.0f)) return 0.0f; // NaN and below
@@ -207,8 +209,9 @@ void ClAudioManager::playEventOneShot(const char* name) {
   if (!g_audio.ready || !eventPath(name, path)) return;
   const AudioInstance instance = createEventInstance(path);
   if (!instance) return;
-  audioInstanceStart(instance);
+  const bool started = audioInstanceStart(instance) == AUDIO_OK;
   audioInstanceRelease(instance);
+  if (started && g_playObserver) g_playObserver(name);
 }
 
 AudioInstance ClAudioManager::startEventInstance(const char* name) {
@@ -220,8 +223,11 @@ AudioInstance ClAudioManager::startEventInstance(const char* name) {
     audioInstanceRelease(instance);
     return AudioInstance{};
   }
+  if (g_playObserver) g_playObserver(name);
   return instance;
 }
+
+void ClAudioManager::setPlayObserver(PlayObserver observer) { g_playObserver = observer; }
 
 void ClAudioManager::playCue(const char* name) {
   // No cue bank or container is ever loaded: the lookup finds nothing.
@@ -286,6 +292,7 @@ VolumeGroup* ClAudioManager::volumeGroup(int32_t index) {
   return index >= 0 && index < AUDIO_VOLUME_GROUP_COUNT ? &g_audio.groups[index] : nullptr;
 }
 int32_t ClAudioManager::windowHasFocus() { return g_audio.windowHasFocus; }
+void ClAudioManager::clearWindowFocusFlag() { g_audio.windowHasFocus = 0; }
 int32_t ClAudioManager::keyboardIgnore() { return g_audio.keyboardIgnore; }
 AudioFocusInstances& ClAudioManager::focusInstances() { return g_audio.focus; }
 void ClAudioManager::setHostFocusHooks(const AudioHostFocusHooks& hooks) { g_audio.host = hooks; }

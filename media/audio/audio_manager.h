@@ -83,6 +83,10 @@ public:
   static AudioInstance createEventInstance(const char* path);
   // Low-level cues: none exist in this system; hashes the name and returns.
   static void playCue(const char* name);
+  // Called with the name of every event playEventOneShot or startEventInstance started
+  // (the program's trace). Null turns it off; it survives initialize and shutdown.
+  using PlayObserver = void (*)(const char* name);
+  static void setPlayObserver(PlayObserver observer);
 
   // Master bus = global gain; VCAs of groups 1-9 = their group's volume (clamped to
   // [0, 1], NaN as 0). 1, or 0 while no master bus is known (before the banks).
@@ -102,6 +106,9 @@ public:
   // Row 0-9, null outside.
   static VolumeGroup* volumeGroup(int32_t index);
   static int32_t windowHasFocus(); // read by the UI
+  // Clears the window-focus flag alone (the FrontEnd mode's entry); the next activation
+  // sets it again. Sound and the host are left as they are.
+  static void clearWindowFocusFlag();
   static int32_t keyboardIgnore(); // read by the keyboard
   static AudioFocusInstances& focusInstances();
   static void setHostFocusHooks(const AudioHostFocusHooks& hooks);

@@ -84,6 +84,7 @@ WindowListener g_listeners[WINDOW_LISTENERS_MAX] = {};
 int32_t g_listenerCount = 0;
 WindowFocusHooks g_focus{};
 bool g_quitLatched = false;
+bool g_activationOwed = false;
 
 void focusGained() {
   if (g_focus.gained) g_focus.gained();
@@ -263,9 +264,18 @@ int32_t windowPumpMessages() {
       handle(event);
     }
   }
+  if (g_activationOwed) {
+    g_activationOwed = false;
+    // Nothing else would report it: headless there are no window events, and a window
+    // that kept its focus sends none.
+    if (g_mode == WINDOW_MODE_HEADLESS || (g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_INPUT_FOCUS)))
+      focusGained();
+  }
   if (platformQuitSignalled()) g_quitLatched = true;
   return g_quitLatched ? 0 : 1;
 }
+
+void windowRequestActivation() { g_activationOwed = true; }
 
 void windowLatchQuit() { g_quitLatched = true; }
 int32_t windowQuitLatched() { return g_quitLatched ? 1 : 0; }

@@ -159,6 +159,9 @@ struct WindowFocusHooks {
 // Copied; null clears.
 void windowSetFocusHooks(const WindowFocusHooks* hooks);
 
+// The next pump reports one activation (the focus hooks' gained) when the run is headless
+// or the window has the input focus: the FrontEnd mode cleared the focus flag it sets.
+void windowRequestActivation();
 // Drains the queue. 0 once a quit is latched (SDL_QUIT taken now or earlier, or the quit
 // signals), else 1. Dropped files are freed (SDL owns them).
 int32_t windowPumpMessages();

@@ -71,6 +71,10 @@ protected:
     // Made ahead, so runs that do not look at it skip the folder creation's retry waits
     // (500 ms per folder made).
     fs::create_directories(data_ + "/Yurn/Pellmora");
+    // The program ends at its Load mode without a game layout; the built one is loose in
+    // the working folder.
+    fs::create_directories(work_ + "/UI");
+    fs::copy_file(PELLMORA_GAME_LAYOUT, work_ + "/UI/ZV_TheGame.eui");
   }
   void TearDown() override {
     std::error_code ec;

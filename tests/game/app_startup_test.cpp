@@ -218,14 +218,14 @@ TEST_F(AppRun, TheTextureMapLivesFromStartUp23ToShutDown7) {
 }
 
 TEST_F(AppRun, TheTargetPoolGoesAtShutDown7AndTheCanvasesAt8) {
-  // Graphics start-up (the first game-mode tick) makes the pool with its post-effect list
-  // and the canvases; the bloom record is set up before shut-down begins, as a frame of
-  // shadow stage 1 would.
+  // Graphics start-up waits in PreLoad for the profile (past this run's two frames); the
+  // hook stands in for it after start-up, as a frame of shadow stage 1 would.
   std::vector<std::pair<std::string, int32_t>> seen;
   onStep() = [&](const std::string& table, int32_t n) {
-    if (table == "shutdown" && n == 1) {
-      EXPECT_EQ(canvasSystemStarted(), 1) << "graphics start-up started the canvases";
+    if (table == "startup" && n == 29) {
+      renderTargetPoolCreate();
       EXPECT_EQ(bloomSetup(1.0f, PostEffectSize{398, 224}, 0.0f, 2.33f), 1);
+      canvasSystemInit();
     }
     if (table == "shutdown" && n >= 7 && n <= 9) {
       seen.emplace_back("shutdown " + std::to_string(n) + " effects", postEffectFind("Bloom1") != nullptr);

@@ -68,7 +68,9 @@ protected:
     if (!underXvfb()) return testsupport::skipOrFailWhenCi("xvfb-run is not installed: no X server for the window tests");
     root_ = testsupport::makeScratchDir("xvfb");
     ASSERT_FALSE(root_.empty());
-    for (const char* d : {"/runtime", "/data/Yurn/Pellmora", "/work"}) fs::create_directories(root_ + d);
+    for (const char* d : {"/runtime", "/data/Yurn/Pellmora", "/work/UI"}) fs::create_directories(root_ + d);
+    // The program ends at its Load mode without a game layout.
+    fs::copy_file(PELLMORA_GAME_LAYOUT, root_ + "/work/UI/ZV_TheGame.eui");
   }
   void TearDown() override {
     std::error_code ec;

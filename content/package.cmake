@@ -1,0 +1,17 @@
+# Stages the built content under the package's own names and packs it with pkgtool.
+# Run by the pellmora_package step: cmake -DSTAGE=... -DCONTENT=... -D... -P package.cmake
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE}/ROMs)
+file(COPY ${CONTENT}/UI ${CONTENT}/Lang ${CONTENT}/Audio DESTINATION ${STAGE})
+file(COPY ${ATLASES}/TexturesUI ${FONTS}/Fonts ${SHADERS} DESTINATION ${STAGE})
+if(EXISTS ${CONTENT}/art/Images)
+  file(COPY ${CONTENT}/art/Images DESTINATION ${STAGE} PATTERN ".made-by-*" EXCLUDE)
+endif()
+file(COPY ${CONTENT}/ROMs/ DESTINATION ${STAGE}/ROMs)
+file(COPY_FILE ${ROM} ${STAGE}/ROMs/pellmora_demo.bin)
+file(COPY_FILE ${PROJECT_INI} ${STAGE}/project.ini)
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${PKGTOOL} pack ${STAGE} ${OUT}/AR_win32 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pkgtool could not pack ${STAGE}")
+endif()
