@@ -122,8 +122,14 @@ void onFriends(const StoreDownloadResult& download, int32_t failed) {
   lbRowsReady = 1;
 }
 
-void globalPage() {
+// A page asked for is not shown yet, even when its answer comes before the next tick.
+void awaitRows() {
   lbRowsReady = 0;
+  lbRowsShown = 0;
+}
+
+void globalPage() {
+  awaitRows();
   leaderboardDownloadFromRank(lbFirstRank);
 }
 
@@ -312,7 +318,7 @@ void leaderboardScreenOnDownload(int32_t op, const LeaderboardResult* result) {
 }
 
 void leaderboardScreenRequestPage(int32_t refresh) {
-  lbRowsReady = 0;
+  awaitRows();
   if (refresh || lbMode == LB_MODE_GLOBAL) {
     leaderboardDownloadFromRank(lbFirstRank);
   } else if (lbMode == LB_MODE_AROUND_USER) {

@@ -9,6 +9,8 @@
 //  - Only the entries that become rows are kept (13 at most); a block that cannot be had
 //    leaves the rows as placeholders, never a write through a null block.
 //  - A click in friends mode opens the overlay only for a row below the friend count.
+//  - Asking for a page clears both the ready and the shown flag, so rows that answer
+//    before the next tick are still put into the widgets.
 // Main thread only.
 #pragma once
 
