@@ -122,8 +122,10 @@ TextFileLoadResult frontEndTextFileLoad(const char* name, TextFilePage* page) {
   pathNormalise(path);
   uint32_t size = 0;
   ArchiveOpenEntry* entry = nullptr;
-  if (archiveOpenEntry(path, &size, &entry) != FILE_OK || !entry) {
-    refuse(name, "not found");
+  const int32_t opened = archiveOpenEntry(path, &size, &entry);
+  if (opened == FILE_ERR_EMPTY) return TEXT_FILE_OK; // an empty page, nothing to say
+  if (opened != FILE_OK || !entry) {
+    refuse(name, "cannot be opened");
     return TEXT_FILE_MISSING;
   }
   page->loaded = 1;
