@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +19,7 @@
 #include "media/input/mapper.h"
 #include "platform/input/controller_backend.h"
 #include "platform/input/input_script.h"
+#include "render/png_decoder.h"
 #include "tests/frontend/screens_fixture.h"
 
 namespace {
@@ -153,6 +156,25 @@ TEST_F(PromptsTest, OriginsComeFromTheActionsOwnSet) {
   EXPECT_EQ(pads->digitalActionOrigins(0x51, menu, pads->digitalActionHandle("menu_select"), origins, 0), 0);
   EXPECT_EQ(pads->digitalActionOrigins(0x51, board, pads->digitalActionHandle("leaderboard_mode"), origins, 8), 1);
   EXPECT_STREQ(pads->originName(origins[0]), "Y Button");
+}
+
+} // namespace
+
+namespace {
+
+// The glyphs the build draws beside the program: one 48 x 48 image per origin.
+TEST(PromptGlyphFiles, EveryOriginHasItsImage) {
+  for (int32_t origin = 1; origin < CONTROLLER_ORIGIN_COUNT; ++origin) {
+    const std::string path = std::string(PELLMORA_GLYPH_DIR) + "/" + controllerOriginGlyphFile(origin);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ClPngPixels pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(pngDecode(&pixels, &width, &height, bytes.data(), bytes.size()), PNG_OK) << path;
+    EXPECT_EQ(width, 48u) << path;
+    EXPECT_EQ(height, 48u) << path;
+  }
 }
 
 } // namespace
