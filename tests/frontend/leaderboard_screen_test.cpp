@@ -12,6 +12,8 @@
 #include "frontend/leaderboard_client.h"
 #include "frontend/leaderboard_screen.h"
 #include "frontend/steam_layer.h"
+#include "game/session/session.h"
+#include "media/input/input.h"
 #include "platform/store/store.h"
 #include "platform/store/store_db.h"
 #include "platform/store/store_internal.h"
@@ -360,6 +362,34 @@ TEST(LeaderboardNames, Utf8Decoding) {
     leaderboardNameFromUtf8(r.utf8, out);
     EXPECT_EQ(std::u16string(out), r.wide) << r.utf8;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LeaderboardTest, CancelWhileWaitingReturnsToTheMainMenu) {
+  inputInstallBackends(nullptr, nullptr);
+  ASSERT_EQ(inputInitialize(), 1);
+  startLayer();
+  systemLeaderboardInitialize(nullptr, nullptr); // the download is in flight: waiting
+  for (int i = 0; i < 3; ++i) inputFrameUpdate(1.0f / 60.0f); // past the hold-off
+  takeSounds();
+  debounceFramesSet(1);
+  inputActionAdd(0, ACTION_CANCEL, 1.0f);
+  systemLeaderboardTick(nullptr, nullptr);
+  EXPECT_EQ(lastSwitch(), "-") << "refused while debounced";
+  debounceFramesSet(0);
+  inputFrameUpdate(1.0f / 60.0f); // released
+  inputFrameUpdate(1.0f / 60.0f);
+  inputActionAdd(0, ACTION_CANCEL, 1.0f); // pressed anew
+  systemLeaderboardTick(nullptr, nullptr);
+  EXPECT_EQ(lastSwitch(), "MainMenu");
+  EXPECT_EQ(takeSounds(), std::vector<std::string>{"UISelect"});
+  EXPECT_FALSE(w("LB_cursor_0")->visible) << "rows blanked while waiting";
+  EXPECT_EQ(text("LB_rank_", 0), "");
+  inputShutdown();
+  inputInstallBackends(nullptr, nullptr);
 }
 
 } // namespace
