@@ -11,6 +11,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "frontend/grid_text.h"
+#include "frontend/utf8_lenient.h"
 #include "media/input/input.h"
 #include "render/canvas.h"
 #include "ui/ui.h"
@@ -23,31 +24,6 @@ namespace {
 constexpr size_t kPathChars = 768;
 constexpr float kCreditsX = 198.0f;
 constexpr float kCreditsLineGap = 2.0f;
-
-// Decodes one UTF-8 character at p (n bytes left, n >= 1); invalid input gives U+FFFD and
-// consumes the bytes up to the one that broke the sequence.
-uint32_t utf8Next(const uint8_t*& p, const uint8_t* end) {
-  const uint8_t lead = *p++;
-  if (lead < 0x80) return lead;
-  int32_t extra;
-  uint32_t cp;
-  uint32_t min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return 0xFFFD;
-  }
-  for (int32_t k = 0; k < extra; ++k) {
-    if (p == end || (*p & 0xC0) != 0x80) return 0xFFFD;
-    cp = cp << 6 | (*p++ & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-  return cp;
-}
 
 void freeText(TextFilePage* page) {
   heapFree(HEAP_SYSTEM_SLOW, page->text);
@@ -79,15 +55,9 @@ int32_t textFileDecode(const uint8_t* bytes, uint32_t size, TextFilePage* page) 
   if (utf8) {
     const uint8_t* p = bytes + 3;
     const uint8_t* end = bytes + size;
-    while (p < end) {
-      const uint32_t cp = utf8Next(p, end);
-      if (cp >= 0x10000) {
-        page->text[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        page->text[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      } else {
-        page->text[n++] = static_cast<char16_t>(cp);
-      }
-    }
+    uint32_t units = 0;
+    while (p < end) utf16Put(page->text, units, utf8NextLenient(p, end));
+    n = units;
   } else {
     size_t i = 0;
     if (capacity >= 1 && bytes[0] == 0xFF && bytes[1] == 0xFE) i = 1; // the mark is no character

@@ -9,6 +9,7 @@
 #include "foundation/text/text.h"
 #include "frontend/leaderboard_client.h"
 #include "frontend/screen_support.h"
+#include "frontend/utf8_lenient.h"
 #include "game/session/session.h"
 #include "media/input/controllers.h"
 #include "media/input/input.h"
@@ -233,40 +234,14 @@ size_t cutAt(const char16_t* text, size_t length, size_t units) {
 void leaderboardScreenSetOwnEntryFlag(int32_t* flag) { g_ownEntryFlag = flag; }
 
 void leaderboardNameFromUtf8(const char* utf8, char16_t out[LB_NAME_UNITS]) {
-  size_t n = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8 ? utf8 : "");
-  while (*p) {
-    uint32_t cp = 0xFFFD;
-    int32_t extra = 0;
-    uint32_t min = 0;
-    const unsigned char lead = *p++;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      cp = lead & 0x1F, extra = 1, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      cp = lead & 0x0F, extra = 2, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      cp = lead & 0x07, extra = 3, min = 0x10000;
-    } else {
-      extra = -1; // a stray continuation byte or a lead that never starts a sequence
-    }
-    for (int32_t k = 0; k < extra; ++k) {
-      if ((*p & 0xC0) != 0x80) {
-        extra = -1; // truncated: the byte that broke it starts the next character
-        break;
-      }
-      cp = (cp << 6) | (*p++ & 0x3F);
-    }
-    if (extra < 0 || (extra > 0 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))) cp = 0xFFFD;
-    const size_t need = cp >= 0x10000 ? 2 : 1;
-    if (n + need > LB_NAME_UNITS - 1) break;
-    if (need == 2) {
-      out[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      out[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      out[n++] = static_cast<char16_t>(cp);
-    }
+  const char* text = utf8 ? utf8 : "";
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t* end = p + std::strlen(text);
+  uint32_t n = 0;
+  while (p < end) {
+    const uint32_t cp = utf8NextLenient(p, end);
+    if (n + (cp >= 0x10000 ? 2 : 1) > LB_NAME_UNITS - 1) break; // a pair is never cut
+    utf16Put(out, n, cp);
   }
   out[n] = 0;
 }
