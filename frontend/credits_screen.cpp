@@ -37,6 +37,31 @@ void refuse(const char* name, const char* why) {
 
 ClWidget* creditsWidget() { return uiFindWidget("LongCreditsText"); }
 
+// Every page made and not yet freed, so that shut-down can free them all.
+constexpr int32_t kPagesMax = 32;
+TextFilePage* g_pages[kPagesMax] = {};
+
+bool trackPage(TextFilePage* page) {
+  for (TextFilePage*& slot : g_pages) {
+    if (!slot) {
+      slot = page;
+      return true;
+    }
+  }
+  return false;
+}
+
+void untrackPage(const TextFilePage* page) {
+  for (TextFilePage*& slot : g_pages) {
+    if (slot == page) slot = nullptr;
+  }
+}
+
+void freePage(TextFilePage* page) {
+  freeText(page);
+  heapFree(HEAP_SYSTEM_SLOW, page);
+}
+
 } // namespace
 
 int32_t textFileDecode(const uint8_t* bytes, uint32_t size, TextFilePage* page) {
@@ -164,6 +189,10 @@ void systemTextFileTransitionInZANT(ClWidget* self, const UiEventCall*) {
     page = static_cast<TextFilePage*>(heapAlloc(HEAP_SYSTEM_SLOW, sizeof(TextFilePage)));
     if (!page) return;
     std::memset(page, 0, sizeof *page);
+    if (!trackPage(page)) { // more pages than any layout has: refuse rather than lose one
+      heapFree(HEAP_SYSTEM_SLOW, page);
+      return;
+    }
     self->setPtr(nameHash("vars"), page);
   }
   page->scroll = TEXT_FILE_SCROLL_MIN;
@@ -189,7 +218,24 @@ void systemTextFileRenderZANT(ClWidget* self, const UiEventCall*) {
 void systemTextFileTransitionOutZANT(ClWidget* self, const UiEventCall*) {
   TextFilePage* page = textFilePageOf(self);
   if (!page) return;
-  freeText(page);
-  heapFree(HEAP_SYSTEM_SLOW, page);
+  untrackPage(page);
+  freePage(page);
   self->setPtr(nameHash("vars"), nullptr);
+}
+
+int32_t textFilePagesReleaseAll() {
+  int32_t freed = 0;
+  for (TextFilePage*& slot : g_pages) {
+    if (!slot) continue;
+    freePage(slot);
+    slot = nullptr;
+    ++freed;
+  }
+  return freed;
+}
+
+int32_t textFilePagesAlive() {
+  int32_t alive = 0;
+  for (const TextFilePage* slot : g_pages) alive += slot ? 1 : 0;
+  return alive;
 }

@@ -56,6 +56,12 @@ TextFilePage* textFilePageOf(const ClWidget* widget);
 // kept within -20..2600. Nothing without a page.
 void textFilePageScroll(ClWidget* widget, int32_t up);
 
+// Frees every page still held (the program's shut-down, after the UI: a widget destroyed
+// without its transition out would otherwise keep its page). Returns how many were freed.
+int32_t textFilePagesReleaseAll();
+// Pages alive now.
+int32_t textFilePagesAlive();
+
 void systemInitCredits(ClWidget* self, const UiEventCall* call);
 void systemTickCredits(ClWidget* self, const UiEventCall* call);
 void systemTextFileTransitionInZANT(ClWidget* self, const UiEventCall* call);

@@ -10,6 +10,7 @@
 
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
+#include "foundation/text/name_hash.h"
 #include "frontend/credits_screen.h"
 #include "media/input/input.h"
 #include "tests/frontend/screens_fixture.h"
@@ -160,6 +161,20 @@ TEST_F(CreditsTest, TheOffsetStaysWithinItsRangeUnderAnyInput) {
   credits->setFloat("scrollingSpeed", std::numeric_limits<float>::quiet_NaN());
   textFilePageScroll(credits, 0);
   EXPECT_FLOAT_EQ(offset(), 2600.0f) << "a NaN speed moves nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreditsTest, PagesLeftBehindAreFreedAtShutDown) {
+  openCredits();
+  EXPECT_EQ(textFilePagesAlive(), 1);
+  systemTextFileTransitionInZANT(credits, nullptr); // again: the same page is reused
+  EXPECT_EQ(textFilePagesAlive(), 1);
+  EXPECT_EQ(textFilePagesReleaseAll(), 1);
+  EXPECT_EQ(textFilePagesAlive(), 0);
+  credits->setPtr(nameHash("vars"), nullptr); // the widget would go with the UI
 }
 
 } // namespace
