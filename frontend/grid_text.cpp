@@ -41,6 +41,29 @@ void writeQuad(SpriteVertex* v, float x, float y, float w, float h, float u0, fl
   v[3] = SpriteVertex{u1, v1, colour, 0, 0, -1, x + w, y + h, GRID_TEXT_Z};
 }
 
+// Cell (g, row) of the font as a size x size quad at (x, y), cut to the stored part of
+// the image (the quad shrinks with it; a cell wholly outside gets an empty quad).
+void writeCell(SpriteVertex* v, const GridFontUv& uv, float g, float row, float rows, float x, float y, float size,
+               uint32_t colour) {
+  const float cellU = (uv.right - uv.left) * 8.0f / 520.0f;
+  const float cellV = (uv.bottom - uv.top) / rows;
+  const float cu0 = uv.left + g * cellU;
+  const float cv0 = uv.top + row * cellV;
+  const float u0 = std::max(cu0, uv.clipLeft);
+  const float u1 = std::min(cu0 + cellU, uv.clipRight);
+  const float v0 = std::max(cv0, uv.clipTop);
+  const float v1 = std::min(cv0 + cellV, uv.clipBottom);
+  if (u1 <= u0 || v1 <= v0 || cellU <= 0.0f || cellV <= 0.0f) {
+    writeQuad(v, x, y, 0.0f, 0.0f, uv.clipLeft, uv.clipLeft, uv.clipTop, uv.clipTop, colour & 0x00FFFFFFu);
+    return;
+  }
+  const float qx0 = x + size * (u0 - cu0) / cellU;
+  const float qx1 = x + size * (u1 - cu0) / cellU;
+  const float qy0 = y + size * (v0 - cv0) / cellV;
+  const float qy1 = y + size * (v1 - cv0) / cellV;
+  writeQuad(v, qx0, qy0, qx1 - qx0, qy1 - qy0, u0, u1, v0, v1, colour);
+}
+
 bool breaksAfterBackslash(const char16_t* text, int32_t i) {
   return text[i] == u'n' && i > 0 && text[i - 1] == u'\\';
 }
@@ -61,7 +84,8 @@ const AtlasEntryRef* fontEntry() {
 SpriteBatchSlice reserveText(int32_t n, int32_t layer, DrawBinding** binding, GridFontUv* uv) {
   const AtlasEntryRef* font = fontEntry();
   if (!font) return {};
-  *uv = {font->entry.u0, font->entry.u1, font->entry.v0, font->entry.v1};
+  const AtlasFileEntry& e = font->entry;
+  *uv = gridFontUvOf(e.u0, e.v0, e.u1, e.v1, e.width, e.height, e.fullWidth, e.fullHeight, e.offsetX, e.offsetY);
   *binding = drawBindingGetTextured(shaderFind("sh_blend_tex_premult_color_point_sample"), textureSetGet(font->page));
   if (!*binding) return {};
   const SpriteBatchSlice slice = spriteBatchReserve(n, 4 * n, 6 * n);
@@ -98,6 +122,16 @@ T blockField(const uint8_t* block, uint32_t at) {
 
 } // namespace
 
+GridFontUv gridFontUvOf(float u0, float v0, float u1, float v1, float width, float height, float fullWidth,
+                        float fullHeight, float offsetX, float offsetY) {
+  if (width <= 0.0f || height <= 0.0f || fullWidth <= 0.0f || fullHeight <= 0.0f) return gridFontUvWhole(u0, u1, v0, v1);
+  const float du = (u1 - u0) / width;
+  const float dv = (v1 - v0) / height;
+  const float left = u0 - offsetX * du;
+  const float top = v0 - offsetY * dv;
+  return {left, left + fullWidth * du, top, top + fullHeight * dv, u0, u1, v0, v1};
+}
+
 int32_t gridFontCell(char16_t unit) {
   if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - (u'a' - u'A'));
   if (unit < GRID_FONT_FIRST || unit >= GRID_FONT_FIRST + GRID_FONT_CELLS) return -1;
@@ -124,11 +158,7 @@ float gridTextFadeAlpha(float y, int32_t creditsFade) {
 int32_t gridTextBuild(const char16_t* text, int32_t n, const GridTextStyle& style, const GridFontUv& uv,
                       SpriteVertex* out) {
   const float b = style.pointSize;
-  const float cellU = (uv.right - uv.left) * 8.0f / 520.0f;
-  const float rowV = (uv.bottom - uv.top) / 2.0f;
   const float row = style.yellow ? 1.0f : 0.0f;
-  const float v0 = uv.top + row * rowV;
-  const float v1 = uv.top + (row + 1.0f) * rowV;
   float x = style.x;
   float y = style.y;
   const float startX = x;
@@ -143,7 +173,7 @@ int32_t gridTextBuild(const char16_t* text, int32_t n, const GridTextStyle& styl
     if (style.typeOn) a = std::clamp(-static_cast<float>(i) - 0.15f * style.scroll, 0.0f, 1.0f);
     if (cell <= 0) a = 0.0f; // a space, a break or a unit the font has no cell for
     if (style.disabled) a *= 0.5f;
-    writeQuad(out + 4 * i, x, y, b, b, uv.left + g * cellU, uv.left + (g + 1.0f) * cellU, v0, v1, whiteWithAlpha(a));
+    writeCell(out + 4 * i, uv, g, row, 2.0f, x, y, b, whiteWithAlpha(a));
     if ((x + b) - startX >= style.maxWidth || endsLine) {
       y += b;
       x = startX;
@@ -251,11 +281,7 @@ int32_t frontEndGridTextRender(ClWidget* widget, int32_t fade, int32_t yellow, i
 
 int32_t gridTextBuildStage(const char16_t* text, int32_t n, int32_t centred, float x, float y, int32_t secondRow,
                            float lineGap, const GridFontUv& uv, SpriteVertex* out) {
-  const float cellU = (uv.right - uv.left) * 8.0f / 520.0f;
-  const float rowV = (uv.bottom - uv.top) * 8.0f / 16.0f;
   const float row = secondRow ? 1.0f : 0.0f;
-  const float v0 = uv.top + row * rowV;
-  const float v1 = uv.top + (row + 1.0f) * rowV;
   auto lineUnits = [&](int32_t from) {
     int32_t m = 0;
     for (int32_t j = from; j < n && text[j] != u'\n' && !backslashBeforeN(text, n, j); ++j) ++m;
@@ -271,8 +297,7 @@ int32_t gridTextBuildStage(const char16_t* text, int32_t n, int32_t centred, flo
     const bool blank = endsLine || backslashBeforeN(text, n, i);
     const int32_t cell = blank ? -1 : gridFontCell(c);
     const float g = cell < 0 ? 0.0f : static_cast<float>(cell);
-    writeQuad(out + 4 * i, cx, y, kStageCell, kStageCell, uv.left + g * cellU, uv.left + (g + 1.0f) * cellU, v0, v1,
-              cell < 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+    writeCell(out + 4 * i, uv, g, row, 2.0f, cx, y, kStageCell, cell < 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
     cx += kStageCell;
     if (endsLine || cx - x0 >= GRID_TEXT_DEFAULT_MAX_WIDTH) {
       y += lineGap + kStageCell;

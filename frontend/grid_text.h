@@ -24,10 +24,22 @@ constexpr float GRID_TEXT_Z = -500.0f;
 // rule both the HD frame's grid text and the front end's follow.
 int32_t gridFontCell(char16_t unit);
 
-// The texture rectangle of the font image (an atlas entry's u0, u1, v0, v1).
+// Where the font image lies in its texture. An atlas may store an image trimmed of its
+// empty borders: left..bottom span the whole (untrimmed) 520 x 16 grid, clip* the part
+// the texture holds. A cell's quad covers only its stored part, so nothing outside the
+// image is ever sampled; for an untrimmed image both rectangles are the entry's.
 struct GridFontUv {
   float left, right, top, bottom;
+  float clipLeft, clipRight, clipTop, clipBottom;
 };
+// The font rectangles of an atlas entry's fields (u0, v0, u1, v1, the stored width and
+// height, the full width and height, the stored part's offset in pixels).
+GridFontUv gridFontUvOf(float u0, float v0, float u1, float v1, float width, float height, float fullWidth,
+                        float fullHeight, float offsetX, float offsetY);
+// Both rectangles the same (an untrimmed image).
+constexpr GridFontUv gridFontUvWhole(float left, float right, float top, float bottom) {
+  return {left, right, top, bottom, left, right, top, bottom};
+}
 
 struct GridTextStyle {
   float x, y;        // start, on the 1920 x 1080 screen, after pivot and anchor

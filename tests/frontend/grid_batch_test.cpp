@@ -80,13 +80,27 @@ TEST_F(GridBatchTest, AWidgetsTextReservesOneQuadAUnitWithTheFontBinding) {
   ASSERT_EQ(b.quads, before + 12);
   const std::vector<SpriteVertex> v = vertices(before, before + 12);
   const float x0 = 960.0f - 16.0f / 2 * 12 + 0.01f;
-  const float cellU = (font->entry.u1 - font->entry.u0) * 8.0f / 520.0f;
-  EXPECT_FLOAT_EQ(v[0].x, x0);
-  EXPECT_FLOAT_EQ(v[0].u, font->entry.u0 + ('H' - 32) * cellU);
-  EXPECT_FLOAT_EQ(v[3].x, x0 + 16.0f);
+  // The packer trims the font image of its empty borders: a cell's quad is the stored
+  // part of its 16 x 16 square and samples nothing outside the image.
+  const AtlasFileEntry& e = font->entry;
+  const float y0 = 1080.0f - 16.0f + 0.01f;
+  auto inCell = [&](int32_t unit, float cellX, float cellY) {
+    const SpriteVertex* q = &v[4 * unit];
+    EXPECT_GE(q[0].x, cellX - 1e-3f) << unit;
+    EXPECT_LE(q[3].x, cellX + 16.0f + 1e-3f) << unit;
+    EXPECT_GE(q[0].y, cellY - 1e-3f) << unit;
+    EXPECT_LE(q[3].y, cellY + 16.0f + 1e-3f) << unit;
+  };
+  for (int32_t i = 0; i < 5; ++i) inCell(i, x0 + 16.0f * i, y0);
+  for (int32_t i = 0; i < 5; ++i) inCell(7 + i, x0 + 16.0f * i, y0 + 16.0f); // WORLD at the start x, a line down
+  for (int32_t i = 0; i < 4 * 12; ++i) {
+    EXPECT_GE(v[i].u, e.u0 - 1e-6f);
+    EXPECT_LE(v[i].u, e.u1 + 1e-6f);
+    EXPECT_GE(v[i].v, e.v0 - 1e-6f);
+    EXPECT_LE(v[i].v, e.v1 + 1e-6f);
+  }
+  EXPECT_GT(v[3].x - v[0].x, 0.0f) << "H has a visible part";
   EXPECT_FLOAT_EQ(v[0].z, -500.0f);
-  EXPECT_FLOAT_EQ(v[4 * 7].x, x0) << "WORLD starts at the start x";
-  EXPECT_FLOAT_EQ(v[4 * 7].y, v[0].y + 16.0f);
   for (int32_t q = before; q < before + 12; ++q) {
     EXPECT_EQ(b.bindings[q], b.bindings[before]);
     EXPECT_EQ(b.masks[q], 512u);

@@ -17,7 +17,7 @@ namespace {
 using screenstest::ScreensTest;
 
 // A font image at u 0..520, v 0..2, so that cell g spans u 8g..8g+8 and row r v r..r+1.
-constexpr GridFontUv kUv = {0.0f, 520.0f, 0.0f, 2.0f};
+constexpr GridFontUv kUv = gridFontUvWhole(0.0f, 520.0f, 0.0f, 2.0f);
 
 struct Quad {
   float x, y, w, h;
@@ -224,6 +224,40 @@ TEST(ButtonArrow, PlacedBesideTheText) {
     EXPECT_FLOAT_EQ(x, r.x) << r.pivot << " " << r.pointSize;
     EXPECT_FLOAT_EQ(y, r.y) << r.pivot << " " << r.pointSize;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A font image stored trimmed: 4 pixels gone at the left, 1 row at the top and bottom,
+// stored at u 0.5..(0.5 + 512 px) of a 1024-pixel page.
+TEST(GridText, ATrimmedFontMapsThroughTheWholeGridAndStaysInside) {
+  const float px = 1.0f / 1024.0f;
+  const GridFontUv uv = gridFontUvOf(0.5f, 0.25f, 0.5f + 516 * px, 0.25f + 14 * px, 516, 14, 520, 16, 4, 1);
+  EXPECT_FLOAT_EQ(uv.left, 0.5f - 4 * px);
+  EXPECT_FLOAT_EQ(uv.right, 0.5f + 516 * px);
+  EXPECT_FLOAT_EQ(uv.top, 0.25f - 1 * px);
+  EXPECT_FLOAT_EQ(uv.bottom, 0.25f + 15 * px);
+  GridTextStyle s{};
+  s.pointSize = 16;
+  s.maxWidth = GRID_TEXT_DEFAULT_MAX_WIDTH;
+  const std::u16string text = u"!A";
+  std::vector<SpriteVertex> v(8);
+  gridTextBuild(text.data(), 2, s, uv, v.data());
+  // '!' is cell 1: pixels 8..16, all stored; rows 0..8 of which row 0 is trimmed.
+  EXPECT_FLOAT_EQ(v[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(v[0].u, 0.5f + 4 * px);
+  EXPECT_FLOAT_EQ(v[0].y, 2.0f) << "one trimmed row of 8 is 2 of 16 units";
+  EXPECT_FLOAT_EQ(v[0].v, 0.25f);
+  EXPECT_FLOAT_EQ(v[3].y, 16.0f);
+  EXPECT_FLOAT_EQ(v[4].x, 16.0f);
+  EXPECT_FLOAT_EQ(v[7].x, 32.0f);
+  // The space (cell 0, pixels 0..8) lies half outside: its quad keeps to the stored half.
+  const std::u16string space = u" ";
+  gridTextBuild(space.data(), 1, s, uv, v.data());
+  EXPECT_FLOAT_EQ(v[0].x, 8.0f);
+  EXPECT_FLOAT_EQ(v[0].u, 0.5f);
 }
 
 } // namespace
