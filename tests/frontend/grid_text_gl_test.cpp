@@ -4,7 +4,9 @@
 // PELLMORA_TEST_PNG=<folder> keeps the frame as grid_text.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "foundation/text/name_hash.h"
 #include "frontend/grid_text.h"
@@ -94,6 +96,43 @@ TEST_F(GridTextGlTest, LettersShowAndBlanksStayEmpty) {
   EXPECT_GT(halfLit, 50) << "D at about half alpha";
   text.uninit();
   faded.uninit();
+}
+
+TEST_F(GridTextGlTest, TheCreditsPageCentresItsLinesOnTheWideStage) {
+  const std::u16string text = u"CREDITS\nA\nLONGER LINE";
+  spriteBatchBeginFrame();
+  ASSERT_EQ(gridTextDrawStage(1801, 1, 198, 20, text.data(), static_cast<int32_t>(text.size()), 0, 2.0f),
+            static_cast<int32_t>(text.size()));
+  buildAll();
+  spriteBatchEndFrame();
+  ClRenderTargetGroup* g = group(398, 224);
+  ASSERT_TRUE(g);
+  renderBindTargetGroup(g);
+  renderClear(0, 1.0f);
+  renderPushTargetOrtho();
+  spriteBatchDrawList(3); // the wide stage's list: layers 1800-1899
+  renderPopMatrices();
+  const std::vector<uint8_t> rgba = readGroup(g);
+  gfxtest::dumpPng("credits_page", rgba, 398, 224);
+  // Each line's lit columns are centred on x 198 (within a cell).
+  auto litSpan = [&](int y0, int* left, int* right) {
+    *left = 398;
+    *right = -1;
+    for (int y = y0; y < y0 + 8; ++y) {
+      for (int x = 0; x < 398; ++x) {
+        if (rgba[(static_cast<size_t>(y) * 398 + x) * 4 + 3] > 128) {
+          *left = std::min(*left, x);
+          *right = std::max(*right, x);
+        }
+      }
+    }
+  };
+  for (int line = 0; line < 3; ++line) {
+    int left = 0, right = 0;
+    litSpan(20 + 10 * line, &left, &right);
+    ASSERT_LE(left, right) << "line " << line << " shows";
+    EXPECT_NEAR((left + right + 1) / 2.0, 198.0, 8.0) << "line " << line;
+  }
 }
 
 } // namespace
