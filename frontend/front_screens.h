@@ -3,6 +3,17 @@
 //  - kFrontScreenCallbacks lists them in the front end's registration order; the
 //    registrar registers each name with frontEndScreenCallback(name) where it has one.
 //  - systemLeaderboardOnLeft and systemLeaderboardOnRight name one function.
+//
+// What the rest of the front end connects (each has a working default until it does):
+//  - the leaderboard listener passes operations 1-3 to leaderboardScreenOnDownload and
+//    shut-down frees the rows with leaderboardScreenFreeRows;
+//  - leaderboardScreenSetOwnEntryFlag(the results' own-entry flag);
+//  - screenSetOptionsOriginFlag(where "Options" was opened from; default: the main menu);
+//  - keyBindingSetBackHandler(the main menu's back button; default: "UICancel" and the
+//    switch to the named screen);
+//  - frontEndPromptsSetSlotSource(the prompt device's slot; default: none) and
+//    frontEndPromptsClear when the FrontEnd mode is entered;
+//  - textFilePagesReleaseAll at shut-down, after the UI.
 #pragma once
 
 #include <cstdint>
