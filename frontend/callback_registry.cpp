@@ -2,7 +2,9 @@
 
 #include "frontend/callback_registry.h"
 
+#include "frontend/front_screens.h"
 #include "frontend/screens.h"
+#include "foundation/text/name_hash.h"
 #include "game/modes/hd_frame_hooks.h"
 #include "ui/callbacks.h"
 
@@ -199,5 +201,16 @@ void uiRegisterAllCallbacks() {
   storeAlignmentHashes();
   if (later.registerSplashCallbacks) later.registerSplashCallbacks();
   else registerNames(kFrontEndSplashCallbackNames, FRONTEND_SPLASH_CALLBACKS);
-  for (const FrontEndCallbackRow& row : kFrontEndCallbacks) uiRegisterCallback(row.name, row.fn);
+  // The screens' own functions take the place of the shared empty one; names of theirs
+  // the list does not hold come after it.
+  for (const FrontEndCallbackRow& row : kFrontEndCallbacks) {
+    UiCallback fn = row.fn;
+    if (fn == kEmpty) {
+      if (const UiCallback screen = frontEndScreenCallback(row.name)) fn = screen;
+    }
+    uiRegisterCallback(row.name, fn);
+  }
+  for (const FrontScreenCallback& row : kFrontScreenCallbacks) {
+    if (!uiFindCallback(nameHash(row.name))) uiRegisterCallback(row.name, row.fn);
+  }
 }

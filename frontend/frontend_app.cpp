@@ -1,12 +1,18 @@
 #include "frontend/frontend_app.h"
 
 #include "frontend/callback_registry.h"
+#include "frontend/credits_screen.h"
+#include "frontend/key_binding.h"
+#include "frontend/leaderboard_screen.h"
+#include "frontend/prompts.h"
+#include "frontend/screen_support.h"
 #include "frontend/leaderboard_client.h"
 #include "frontend/screens.h"
 #include "frontend/steam_layer.h"
 #include "game/app/app.h"
 #include "game/app/app_services.h"
 #include "game/hd/hd.h"
+#include "game/modes/game_modes.h"
 #include "ui/callbacks.h"
 #include "ui/ui.h"
 #include "ui/widget.h"
@@ -28,8 +34,11 @@ void frontendInstallAppServices() {
   services.preLoadRegister = steamPreLoadRegister;
   services.leaderboardReady = leaderboardReady;
   services.atlasLoadRegister = frontEndAtlasLoadRegister;
-  // The button prompts come with their screen; until then the entries stay empty.
+  services.refreshButtonPrompts = frontEndRefreshButtonPrompts;
+  services.buttonPromptsReset = frontEndPromptsClear;
+  services.buttonPromptsRelease = frontEndPromptsClear;
   services.leaderboardScreenRelease = leaderboardScreenRelease;
+  services.textPagesRelease = [] { textFilePagesReleaseAll(); };
   appSetUpperServices(&services);
   uiSetCallbackRegistrar(uiRegisterAllCallbacks);
   FrontEndLaterHooks later{};
@@ -38,6 +47,11 @@ void frontendInstallAppServices() {
   later.disableButton = [](ClWidget* button) { button->disableButton(); };
   later.enableButton = [](ClWidget* button) { button->enableButton(); };
   frontEndSetLaterHooks(&later);
+  // The screens' connections to the flow.
+  frontEndPromptsSetSlotSource([] { return promptDeviceSlot; });
+  leaderboardScreenSetOwnEntryFlag(&resultsOwnEntryRanked);
+  screenSetOptionsOriginFlag(&optionsFromMainMenu);
+  keyBindingSetBackHandler(ZANT_OnBackButton);
   uiSetDemoModeQuery([] { return appDemoMode > 0 ? 1 : 0; });
   // No fade quad over the pause menu or the controller re-selection.
   hdHooks.fadeQuadHeld = [] { return frontEndPauseMenuHolds() || frontEndDeviceSelectHolds() ? 1 : 0; };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "frontend/leaderboard_client.h"
+#include "frontend/leaderboard_screen.h"
 #include "frontend/screens.h"
 #include "frontend/steam_layer.h"
 #include "game/app/trace.h"
@@ -231,7 +232,7 @@ int32_t leaderboardScreenOnResult(LeaderboardListener* row, int32_t) {
         up.previousRank != 0 && up.newRank >= up.previousRank ? up.previousRank : up.newRank;
     if (!row->data->failed && rank > 0) resultsOwnEntryRanked = 1;
   }
-  // The download branches belong to the leaderboard screen.
+  if (row->op >= 1 && row->op <= 3) leaderboardScreenOnDownload(row->op, row->data);
   return 0;
 }
 
@@ -247,4 +248,5 @@ void frontEndAtlasLoadRegister() {
 void leaderboardScreenRelease() {
   steamRemoveOverlayPlaceholder();
   leaderboardRemoveListener(leaderboardScreenOnResult);
+  leaderboardScreenFreeRows();
 }

@@ -26,6 +26,8 @@ struct AppUpperServices {
   void (*buttonPromptsRelease)();
   // Shut-down step 4: the leaderboard screen's listeners and rows.
   void (*leaderboardScreenRelease)();
+  // Shut-down step 8, after the UI: text-file pages its widgets left behind.
+  void (*textPagesRelease)();
 };
 
 // Copies the table; null clears it. Main thread, before appMain.

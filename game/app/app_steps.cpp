@@ -417,6 +417,7 @@ void stopRumbleAudioUiFonts() {
   // The canvases before the UI; the fonts after it once they exist.
   canvasSystemShutdown();
   uiShutdown();
+  if (appUpperServices().textPagesRelease) appUpperServices().textPagesRelease();
 }
 
 

@@ -1,7 +1,10 @@
 #include "platform/input/controller_backend.h"
 
+#include <SDL_filesystem.h>
 #include <SDL_gamecontroller.h>
+#include <SDL_stdinc.h>
 
+#include <cstdio>
 #include <cstring>
 
 static_assert(PAD_BUTTON_COUNT == SDL_CONTROLLER_BUTTON_MAX && PAD_AXIS_COUNT == SDL_CONTROLLER_AXIS_MAX,
@@ -166,6 +169,22 @@ int32_t ClPadControllerBackend::inputType(ControllerHandle controller) {
   return p ? controllerInputTypeFromSdl(p->sdlType) : CONTROLLER_INPUT_TYPE_UNKNOWN;
 }
 
+int32_t ClPadControllerBackend::digitalActionOrigins(ControllerHandle controller, uint64_t set, uint64_t action,
+                                                    int32_t* out, int32_t max) {
+  if (!out || max <= 0 || !findPad(controller)) return 0;
+  if (set < 1 || set > CONTROLLER_ACTION_SET_COUNT || action < 1 || action > CONTROLLER_DIGITAL_COUNT) return 0;
+  const ActionRoute& route = kRoutes.routes[action - 1];
+  if (route.set != static_cast<int32_t>(set - 1)) return 0;
+  out[0] = controllerOriginOfButton(route.button);
+  return 1;
+}
+
+const char* ClPadControllerBackend::originName(int32_t origin) { return controllerOriginName(origin); }
+
+int32_t ClPadControllerBackend::originGlyphPath(int32_t origin, char* out, size_t size) {
+  return controllerOriginGlyphPath(origin, out, size);
+}
+
 PadState* ClPadControllerBackend::addPad(ControllerHandle controller, int32_t sdlType, void* device) {
   if (padCount_ >= CONTROLLER_MAX || controller == 0 || controller == CONTROLLER_HANDLE_ALL || findPad(controller))
     return nullptr;
@@ -184,5 +203,105 @@ int32_t ClPadControllerBackend::removePad(ControllerHandle controller) {
   const int32_t index = static_cast<int32_t>(p - pads_);
   for (int32_t i = index + 1; i < padCount_; ++i) pads_[i - 1] = pads_[i];
   --padCount_;
+  return 1;
+}
+
+// [SECTION] Origins
+
+namespace {
+
+struct OriginText {
+  const char* name;
+  const char* file;
+};
+// By SDL_GameControllerButton.
+constexpr OriginText kOriginTexts[PAD_BUTTON_COUNT] = {
+    {"A Button", "button_a.png"},
+    {"B Button", "button_b.png"},
+    {"X Button", "button_x.png"},
+    {"Y Button", "button_y.png"},
+    {"Back Button", "button_back.png"},
+    {"Guide Button", "button_guide.png"},
+    {"Start Button", "button_start.png"},
+    {"Left Stick Click", "stick_left_click.png"},
+    {"Right Stick Click", "stick_right_click.png"},
+    {"Left Bumper", "bumper_left.png"},
+    {"Right Bumper", "bumper_right.png"},
+    {"D-Pad Up", "dpad_up.png"},
+    {"D-Pad Down", "dpad_down.png"},
+    {"D-Pad Left", "dpad_left.png"},
+    {"D-Pad Right", "dpad_right.png"},
+    {"Misc Button", "button_misc.png"},
+    {"Paddle 1", "paddle_1.png"},
+    {"Paddle 2", "paddle_2.png"},
+    {"Paddle 3", "paddle_3.png"},
+    {"Paddle 4", "paddle_4.png"},
+    {"Touchpad Click", "touchpad_click.png"},
+};
+static_assert(CONTROLLER_ORIGIN_COUNT == PAD_BUTTON_COUNT + 1, "one origin per button and none");
+static_assert(SDL_CONTROLLER_BUTTON_A == 0 && SDL_CONTROLLER_BUTTON_DPAD_UP == 11 &&
+                  SDL_CONTROLLER_BUTTON_TOUCHPAD == 20,
+              "the origin texts follow SDL's button order");
+
+constexpr size_t kGlyphFolderChars = 700;
+char g_glyphFolder[kGlyphFolderChars + 2] = {};
+bool g_glyphFolderSet = false;
+char g_programGlyphFolder[kGlyphFolderChars + 2] = {};
+bool g_programGlyphFolderKnown = false;
+
+} // namespace
+
+int32_t controllerOriginOfButton(int32_t button) {
+  return button >= 0 && button < PAD_BUTTON_COUNT ? button + 1 : CONTROLLER_ORIGIN_NONE;
+}
+
+const char* controllerOriginName(int32_t origin) {
+  return origin >= 1 && origin < CONTROLLER_ORIGIN_COUNT ? kOriginTexts[origin - 1].name : "";
+}
+
+const char* controllerOriginGlyphFile(int32_t origin) {
+  return origin >= 1 && origin < CONTROLLER_ORIGIN_COUNT ? kOriginTexts[origin - 1].file : nullptr;
+}
+
+const char* controllerGlyphFolder() {
+  if (g_glyphFolderSet) return g_glyphFolder;
+  if (!g_programGlyphFolderKnown) {
+    g_programGlyphFolderKnown = true;
+    char* base = SDL_GetBasePath(); // ends in the separator
+    if (base && std::strlen(base) + std::strlen("glyphs/") <= kGlyphFolderChars) {
+      std::snprintf(g_programGlyphFolder, sizeof g_programGlyphFolder, "%sglyphs/", base);
+    }
+    SDL_free(base);
+  }
+  return g_programGlyphFolder;
+}
+
+int32_t controllerSetGlyphFolder(const char* folder) {
+  if (!folder || !folder[0]) {
+    g_glyphFolderSet = false;
+    return 1;
+  }
+  const size_t n = std::strlen(folder);
+  if (n >= kGlyphFolderChars) return 0;
+  std::memcpy(g_glyphFolder, folder, n + 1);
+  if (folder[n - 1] != '/') {
+    g_glyphFolder[n] = '/';
+    g_glyphFolder[n + 1] = 0;
+  }
+  g_glyphFolderSet = true;
+  return 1;
+}
+
+int32_t controllerOriginGlyphPath(int32_t origin, char* out, size_t size) {
+  if (!out || size == 0) return 0;
+  out[0] = 0;
+  const char* file = controllerOriginGlyphFile(origin);
+  const char* folder = controllerGlyphFolder();
+  if (!file || !folder[0]) return 0;
+  const int written = std::snprintf(out, size, "%s%s", folder, file);
+  if (written < 0 || static_cast<size_t>(written) >= size) {
+    out[0] = 0;
+    return 0;
+  }
   return 1;
 }

@@ -18,6 +18,7 @@
 // [SECTION] Shared pad state   ClPadControllerBackend
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // [SECTION] Interface
@@ -68,7 +69,40 @@ public:
   virtual void setLedColor(ControllerHandle controller, uint8_t red, uint8_t green, uint8_t blue, uint32_t flags) = 0;
   // CONTROLLER_INPUT_TYPE_*; UNKNOWN for an unknown handle.
   virtual int32_t inputType(ControllerHandle controller) = 0;
+
+  // -- prompts: what a button prompt shows for an action --
+  // The origins (CONTROLLER_ORIGIN_*) that trigger digital `action` in action set `set` on
+  // the controller, at most `max` into out. Returns how many were written: 0 for an unknown
+  // controller, set or action, an action of another set, or max <= 0.
+  virtual int32_t digitalActionOrigins(ControllerHandle controller, uint64_t set, uint64_t action, int32_t* out,
+                                       int32_t max) = 0;
+  // The origin's name ("A Button", "D-Pad Up"); "" for CONTROLLER_ORIGIN_NONE or an
+  // unknown origin. Static text.
+  virtual const char* originName(int32_t origin) = 0;
+  // The absolute path of the origin's glyph image into out (size bytes, terminated).
+  // 1, or 0 with out "" for an unknown origin or a path that does not fit.
+  virtual int32_t originGlyphPath(int32_t origin, char* out, size_t size) = 0;
 };
+
+// [SECTION] Origins
+// An origin is a physical control a prompt can show: CONTROLLER_ORIGIN_NONE, or a
+// game-controller button (SDL_GameControllerButton) + 1.
+constexpr int32_t CONTROLLER_ORIGIN_NONE = 0;
+constexpr int32_t CONTROLLER_ORIGIN_COUNT = 22; // NONE and the 21 buttons
+// The button's origin, or NONE outside the buttons.
+int32_t controllerOriginOfButton(int32_t button);
+// "A Button" ... ; "" for NONE or outside.
+const char* controllerOriginName(int32_t origin);
+// The glyph file's name without its folder ("button_a.png"); null for NONE or outside.
+const char* controllerOriginGlyphFile(int32_t origin);
+// The folder of the glyph images: the program's folder + "glyphs/", unless a folder was
+// set (tests, tools). Static text, ending in '/'; "" when the program's folder is unknown.
+const char* controllerGlyphFolder();
+// null or "" restores the default. A folder of 700 characters or more is refused (returns
+// 0); a missing final '/' is added.
+int32_t controllerSetGlyphFolder(const char* folder);
+// The glyph path of origin under controllerGlyphFolder() into out; see originGlyphPath.
+int32_t controllerOriginGlyphPath(int32_t origin, char* out, size_t size);
 
 // [SECTION] Configuration
 
@@ -121,6 +155,11 @@ public:
   void triggerVibration(ControllerHandle controller, uint16_t left, uint16_t right) override;
   void setLedColor(ControllerHandle controller, uint8_t red, uint8_t green, uint8_t blue, uint32_t flags) override;
   int32_t inputType(ControllerHandle controller) override;
+  // From the default mapping: one origin per action, in the action's own set.
+  int32_t digitalActionOrigins(ControllerHandle controller, uint64_t set, uint64_t action, int32_t* out,
+                               int32_t max) override;
+  const char* originName(int32_t origin) override;
+  int32_t originGlyphPath(int32_t origin, char* out, size_t size) override;
 
   int32_t padCount() const { return padCount_; }
   PadState* pad(int32_t index) { return index >= 0 && index < padCount_ ? &pads_[index] : nullptr; }
