@@ -18,7 +18,9 @@ function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     file(REMOVE_RECURSE ${work})
-    message(FATAL_ERROR "${what} failed (${rc}):\n${err}${out}")
+    # The tool's own lines as they stand (a fatal message would rewrap them).
+    message(NOTICE "${err}${out}")
+    message(FATAL_ERROR "${what} failed (exit ${rc})")
   endif()
 endfunction()
 
