@@ -20,7 +20,9 @@
 //
 // A '#' that starts a line or follows white space starts a comment; blank lines are
 // skipped; names keep their inner spaces ("Master Bank"). Every name that does not
-// resolve prints one line "missing KIND NAME (CHECKLIST:LINE)"; the last line is
+// resolve prints one line "missing KIND NAME (CHECKLIST:LINE)[: why]", and a section's
+// file that does not load (the atlas, layout, string table, bank or ROM) one line of its
+// own path before its names' lines, counted as a name; the last line is
 // "pkgcheck: N names, M missing". Exit code 0 when nothing is missing, 1 when something
 // is, 2 for a usage error, an unreadable or malformed checklist, or a package folder
 // that cannot be entered.

@@ -94,7 +94,7 @@ void checkStrings(const Section& s, Report& r) {
   locTablesInit();
   pathsSetLanguageFolder();
   const bool loaded = locLoadTable(s.args[0].c_str()) == 1;
-  if (!loaded) r.miss(s.kind, "table " + s.args[0], s.line, "the string table does not load");
+  if (!loaded) r.miss(s.kind, "Strings\\" + s.args[0] + ".lang", s.line, "the string table does not load");
   for (const Name& n : s.names) r.check(loaded && locHasText(n.text.c_str()) == 1, s.kind, n);
   locTablesInit();
 }
@@ -106,7 +106,7 @@ void checkWidgets(const Section& s, Report& r) {
   const std::string path = "UI\\" + s.args[0] + ".eui";
   const bool read = readEntry(path, image) && !image.empty() &&
                     uiLayoutRead(image.data(), image.size(), &layout, reason, sizeof reason) == 1;
-  if (!read) r.miss(s.kind, "layout " + path, s.line, reason[0] ? reason : "missing or unreadable");
+  if (!read) r.miss(s.kind, path, s.line, reason[0] ? reason : "missing or unreadable");
   for (const Name& n : s.names) {
     const int32_t hash = nameHash(n.text.c_str());
     bool found = false;
@@ -121,14 +121,14 @@ int32_t headless() { return 1; }
 void checkEvents(const Section& s, Report& r) {
   audioSetHeadlessQuery(headless);
   if (!ClAudioManager::initialize()) {
-    r.miss(s.kind, "bank " + s.args[0], s.line, "the audio engine does not start");
+    r.miss(s.kind, "Audio\\" + s.args[0] + ".bank", s.line, "the audio engine does not start");
     for (const Name& n : s.names) r.miss(s.kind, n.text, n.line);
     return;
   }
   const std::string strings = s.args[0] + ".strings";
   const bool banks = ClAudioManager::loadMetadataContainer(strings.c_str()) == 1 &&
                      ClAudioManager::loadMetadataContainer(s.args[0].c_str()) == 1;
-  if (!banks) r.miss(s.kind, "bank " + s.args[0], s.line, "the bank or its strings do not load");
+  if (!banks) r.miss(s.kind, "Audio\\" + s.args[0] + ".bank", s.line, "the bank or its strings do not load");
   for (const Name& n : s.names) {
     const AudioInstance instance = banks ? ClAudioManager::createEventInstance(("event:/" + n.text).c_str()) : AudioInstance{};
     r.check(bool(instance), s.kind, n);
@@ -194,7 +194,7 @@ void checkAtlas(const Section& s, Report& r, Device& device) {
   textureManagerInit();
   atlasMapCreate();
   const bool loaded = atlasLoad(s.args[0].c_str(), s.args[1].c_str()) == 1;
-  if (!loaded) r.miss(s.kind, "atlas " + s.args[0], s.line, "the atlas does not load");
+  if (!loaded) r.miss(s.kind, s.args[0] + ".atf", s.line, "the atlas does not load");
   const int32_t alias = nameHash(s.args[1].c_str());
   for (const Name& n : s.names) {
     const AtlasEntryRef* ref = loaded ? atlasFindEntryByHash(alias, nameHash(n.text.c_str())) : nullptr;
@@ -244,7 +244,7 @@ void checkStartStates(const Section& s, Report& r) {
   Machine m;
   const std::string romPath = "ROMs\\" + s.args[0] + ".bin";
   const bool rom = readEntry(romPath, m.rom) && !m.rom.empty();
-  if (!rom) r.miss(s.kind, "ROM " + romPath, s.line, "missing or unreadable");
+  if (!rom) r.miss(s.kind, romPath, s.line, "missing or unreadable");
   for (const Name& n : s.names) {
     const std::string name = n.text.substr(0, n.text.find_first_of(" \t"));
     const uint32_t players = n.text.back() == '2' ? 2 : 1;

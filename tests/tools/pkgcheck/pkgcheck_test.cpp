@@ -143,15 +143,15 @@ TEST(Pkgcheck, EveryKindReportsItsMissingNamesAndExitsOne) {
       "missing entries ..\\content\\package.made",  // outside the base folder: never found
       "missing atlas PointerDefault_1080",           // a texture of Images/UI, not an atlas entry
       "missing atlas type1000-anim0-9_224",
-      "missing atlas atlas TexturesUI/Nope",
+      "missing atlas TexturesUI/Nope.atf",
       "missing atlas x",
       "missing events UINope",
       "missing trees Monkey/Scheme_InGame/Nope",
       "missing trees Nope",
       "missing shaders prog_nope",
-      "missing strings table Nope",
+      "missing strings Strings\\Nope.lang",
       "missing strings KEY",
-      "missing widgets layout UI\\Nope.eui",
+      "missing widgets UI\\Nope.eui",
       "missing widgets W",
       "pkgcheck: 20 names, 14 missing",
   };
@@ -207,7 +207,7 @@ TEST_F(StartStates, ImagesThatDoNotBeginPlayInThePackedRomAreMissing) {
       {"truncated", rom_, cut, two_, 1, {"E58TT983D"}},
       {"empty", rom_, {}, two_, 1, {"E58TT983D"}},
       {"another program", other, one_, two_, 1, {"E58TT983D", "FJDKWI834JK2F2"}},
-      {"no ROM", {}, one_, two_, 1, {"ROM ROMs\\pellmora_demo.bin", "E58TT983D", "FJDKWI834JK2F2"}},
+      {"no ROM", {}, one_, two_, 1, {"ROMs\\pellmora_demo.bin", "E58TT983D", "FJDKWI834JK2F2"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
