@@ -10,6 +10,8 @@ endif()
 file(COPY ${CONTENT}/ROMs/ DESTINATION ${STAGE}/ROMs)
 file(COPY_FILE ${ROM} ${STAGE}/ROMs/pellmora_demo.bin)
 file(COPY_FILE ${PROJECT_INI} ${STAGE}/project.ini)
+# The data trees (Scripts\) and the overlays' detector images (Detectors\).
+file(COPY ${TREES}/ DESTINATION ${STAGE})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${PKGTOOL} pack ${STAGE} ${OUT}/AR_win32 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

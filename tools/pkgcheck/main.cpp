@@ -1,0 +1,3 @@
+#include "tools/pkgcheck/pkgcheck.h"
+
+int main(int argc, char** argv) { return pkgcheck::pkgcheckMain(argc, argv); }
