@@ -73,7 +73,12 @@ struct Engine {
     std::string error;
     if (!euiWriterCompileText(text, &bytes, &error)) return false;
     archiveWriterWriteFile(folder + "UI/" + name + ".eui", bytes);
-    return uiLoadLayout(folder.c_str(), name.c_str()) == 1;
+    // Layouts are found below the working folder (rooted names are refused).
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const bool loaded = uiLoadLayout(".\\", name.c_str()) == 1;
+    std::filesystem::current_path(before);
+    return loaded;
   }
   std::string folder;
 };
