@@ -202,7 +202,13 @@ TEST_F(Session, ReleaseClearsTheRecordsButKeepsTheProfileRow) {
   previousControllerHandle[0] = 0x77;
   unlockedThisRun = 1;
   const int32_t locksBefore = lockPoolUsed();
-  ASSERT_EQ(lockCreate(&gameSessionLock), 1);
+  // Graphics start-up's step, run twice as a second device would: one lock.
+  gameSessionLockCreate();
+  PlatformMutex* const made = gameSessionLock;
+  ASSERT_NE(made, nullptr);
+  gameSessionLockCreate();
+  EXPECT_EQ(gameSessionLock, made);
+  EXPECT_EQ(lockPoolUsed(), locksBefore + 1);
   gameReleaseSessionData();
   EXPECT_EQ(gameSessionLock, nullptr);
   EXPECT_EQ(lockPoolUsed(), locksBefore);
