@@ -8,42 +8,6 @@
 #include "game/modes/hd_frame_hooks.h"
 #include "ui/callbacks.h"
 
-const char* const kUiWidgetTypeCallbackNames[FRONTEND_WIDGET_TYPE_CALLBACKS] = {
-    // buttons
-    "systemButtonUnregisterWithMouse", "systemButtonRender", "systemButtonLoad", "systemButtonLocalizedLoad",
-    "systemButtonImmediateTransitionIn", "systemButtonImmediateTransitionOut", "systemButtonTransitionInFromAlpha",
-    "systemButtonTransitionOutToAlpha", "systemButtonGrabFullFocus", "systemButtonGetFocus", "systemButtonLoseFocus",
-    "systemButtonClickSwitch", "systemDisableButton", "systemButtonDisableRecursively", "systemButtonEnableRecursively",
-    "systemButtonStartHeldEventTimer", "systemButtonTickHeldEvent", "systemButtonStopHeldEventTimer",
-    "systemButtonShowTooltipIfPresent", "systemButtonHideTooltipIfPresent",
-    // images
-    "systemImageLoad", "systemImageInitColor", "systemImageParams", "systemDeferredImageLoad",
-    "systemDeferredImageLoadByName", "systemImageLocalizedLoad", "systemDeferredImageLocalizedLoad",
-    "systemDeferredImageLocalizedLoadByName", "systemImagePulse", "systemImageRender", "systemNonUIImageRender",
-    "systemImageAutoHideOnZeroAlpha", "systemImageTransitionInFromAlpha", "systemImageTransitionOutToAlpha",
-    "systemImageTransitionOutNoFade", "systemImageShowTooltipIfPresent", "systemImageHideTooltipIfPresent",
-    "systemImageEnableRecursively", "systemImageDisableRecursively", "systemImageRegisterWithMouse",
-    "systemImageUnregisterWithMouse",
-    // windows
-    "systemWindowRender", "systemWindowGetPointer", "systemWindowLosePointer", "systemWindowRegisterWithPointer",
-    "systemWindowUnregisterWithPointer",
-    // texts and text files
-    "systemTextRender", "systemTextLoad", "systemTextPulse", "systemTextDisableRecursively",
-    "systemTextEnableRecursively", "systemTextTransitionInFromAlpha", "systemTextTransitionOutToAlpha",
-    "systemTextFileRender", "systemTextFileTransitionIn", "systemTextFileTransitionOut", "systemTextFileScrollUp",
-    "systemTextFileScrollDown",
-    // scroll areas
-    "systemScrollFingerRender", "systemRegisterScrollFingerArea", "systemUnregisterScrollFingerArea",
-    "systemScrollFingerPushOnWindowStackForChildRender", "systemScrollFingerTransitionIn",
-    "systemScrollFingerTransitionOut",
-    // texture animations
-    "systemAnimInitColor", "systemAnimRender", "systemDeleteTexAnimObj", "systemCreateTexAnimObj",
-    "systemSetCumulRenderingOn"};
-
-const char* const kFrontEndSplashCallbackNames[FRONTEND_SPLASH_CALLBACKS] = {
-    "systemSplashTransitionIn", "systemSplashTransitionOutToColor", "systemSplashTransitionInFromColor",
-    "systemSplashSkip",         "systemSplashCheckForSkip",         "systemDemoOrNotSplashCheckForSkip"};
-
 const char* const kFrontEndSharedPairs[FRONTEND_SHARED_PAIRS][2] = {
     {"systemButtonUnregisterWithMouse", "systemImageUnregisterWithMouse"},
     {"systemButtonShowTooltipIfPresent", "systemImageShowTooltipIfPresent"},
@@ -196,11 +160,11 @@ void uiRegisterAllCallbacks() {
   storeAlignmentHashes();
   uiRegisterSystemCallbacks();
   if (later.registerWidgetCallbacks) later.registerWidgetCallbacks();
-  else registerNames(kUiWidgetTypeCallbackNames, FRONTEND_WIDGET_TYPE_CALLBACKS);
+  else registerNames(kUiWidgetCallbackNames, UI_WIDGET_CALLBACK_COUNT);
   uiRegisterGridCallbacks();
   storeAlignmentHashes();
   if (later.registerSplashCallbacks) later.registerSplashCallbacks();
-  else registerNames(kFrontEndSplashCallbackNames, FRONTEND_SPLASH_CALLBACKS);
+  else registerNames(kUiSplashCallbackNames, UI_SPLASH_CALLBACK_COUNT);
   // The screens' own functions take the place of the shared empty one; names of theirs
   // the list does not hold come after it.
   for (const FrontEndCallbackRow& row : kFrontEndCallbacks) {

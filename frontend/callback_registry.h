@@ -2,7 +2,7 @@
 // layout may name, the engine's and the front end's, in a fixed order:
 //  1. the text-alignment hashes of "L", "R" and "C";
 //  2. uiRegisterSystemCallbacks (47 names);
-//  3. the 69 widget-type names (kUiWidgetTypeCallbackNames), through the widget layer's
+//  3. the 69 widget-type names (the UI's kUiWidgetCallbackNames), through the widget layer's
 //     registrar once it is installed (frontEndSetLaterHooks), else with the shared empty
 //     function;
 //  4. uiRegisterGridCallbacks (7 names);
@@ -19,13 +19,13 @@
 
 #include "ui/event.h"
 
-constexpr int32_t FRONTEND_WIDGET_TYPE_CALLBACKS = 69;
-constexpr int32_t FRONTEND_SPLASH_CALLBACKS = 6;
+#include "ui/callbacks.h"
+
+constexpr int32_t FRONTEND_WIDGET_TYPE_CALLBACKS = UI_WIDGET_CALLBACK_COUNT;
+constexpr int32_t FRONTEND_SPLASH_CALLBACKS = UI_SPLASH_CALLBACK_COUNT;
 constexpr int32_t FRONTEND_OWN_CALLBACKS = 108;
 constexpr int32_t FRONTEND_CALLBACKS = FRONTEND_SPLASH_CALLBACKS + FRONTEND_OWN_CALLBACKS; // 114
 
-extern const char* const kUiWidgetTypeCallbackNames[FRONTEND_WIDGET_TYPE_CALLBACKS];
-extern const char* const kFrontEndSplashCallbackNames[FRONTEND_SPLASH_CALLBACKS];
 
 struct FrontEndCallbackRow {
   const char* name;

@@ -19,8 +19,8 @@ TEST_F(Registry, EveryNameOfBothListsResolvesAndThePairsShareOneFunction) {
   EXPECT_EQ(uiCallbackCount(), UI_SYSTEM_CALLBACK_COUNT + FRONTEND_WIDGET_TYPE_CALLBACKS + UI_GRID_CALLBACK_COUNT +
                                    FRONTEND_CALLBACKS);
   std::set<std::string> names;
-  for (const char* n : kUiWidgetTypeCallbackNames) names.insert(n);
-  for (const char* n : kFrontEndSplashCallbackNames) names.insert(n);
+  for (const char* n : kUiWidgetCallbackNames) names.insert(n);
+  for (const char* n : kUiSplashCallbackNames) names.insert(n);
   for (const FrontEndCallbackRow& row : kFrontEndCallbacks) names.insert(row.name);
   EXPECT_EQ(names.size(), size_t(FRONTEND_WIDGET_TYPE_CALLBACKS + FRONTEND_CALLBACKS)) << "a name is listed twice";
   for (const std::string& n : names) {
