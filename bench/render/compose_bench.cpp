@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/alloc_count.h"
+#include "bench/render/bench_renderer.h"
 #include "platform/gfx/gfx.h"
 #include "render/canvas.h"
 #include "render/draw_list_internal.h"
@@ -43,15 +44,7 @@ struct Composer {
       std::fprintf(stderr, "render_bench: no device: %s\n", error);
       return false;
     }
-    renderGfxSet(set, 64, 64);
-    shaderSystemInit();
-    shaderProgramsCreate();
-    shaderConstantRegister("g_cCurrentInstanceColor", SHADER_CONSTANT_FLOAT4, 1);
-    shaderSetColorConstant("g_cCurrentInstanceColor", 0xFFFFFFFFu);
-    matrixStacksReset();
-    renderStateReset();
-    textureManagerInit();
-    renderSetDeviceReady(1);
+    benchRendererUp(set, 64, 64, true);
     return spriteBatchCreate() == 1 && quadImmediateCreate() == 1 && renderTargetPoolCreate() == 1 && canvasSystemInit() == 1;
   }
   void close() {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench/render/bench_renderer.h"
 #include "foundation/text/name_hash.h"
 #include "platform/gfx/gfx.h"
 #include "render/canvas.h"
@@ -57,16 +58,8 @@ struct FrameRig {
     backView = set.device->createRenderTargetView(back, nullptr);
     const GfxDepthStencilViewDesc dsv{GFX_FORMAT_D32_FLOAT, GFX_DSV_DIMENSION_TEXTURE2D, 0, 0};
     depthView = set.device->createDepthStencilView(depth, &dsv);
-    renderGfxSet(set, static_cast<float>(w), static_cast<float>(h));
+    benchRendererUp(set, static_cast<float>(w), static_cast<float>(h), true);
     renderTargetSetBackBuffer(backView, depthView);
-    shaderSystemInit();
-    shaderProgramsCreate();
-    shaderConstantRegister("g_cCurrentInstanceColor", SHADER_CONSTANT_FLOAT4, 1);
-    shaderSetColorConstant("g_cCurrentInstanceColor", 0xFFFFFFFFu);
-    matrixStacksReset();
-    renderStateReset();
-    textureManagerInit();
-    renderSetDeviceReady(1);
     if (!spriteBatchCreate() || !quadImmediateCreate() || !renderTargetPoolCreate() || !canvasSystemInit() ||
         !compositionTargetsCreate())
       return false;

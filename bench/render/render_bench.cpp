@@ -13,6 +13,7 @@
 
 #include "bench/support/alloc_count.h"
 #include "bench/support/bench_smoke.h"
+#include "bench/render/bench_renderer.h"
 #include "foundation/archive/archive.h"
 #include "foundation/files/file.h"
 #include "foundation/files/paths.h"
@@ -57,13 +58,7 @@ struct Bench {
       std::fprintf(stderr, "render_bench: no device: %s\n", error);
       return false;
     }
-    renderGfxSet(set, static_cast<float>(w), static_cast<float>(h));
-    shaderSystemInit();
-    shaderProgramsCreate();
-    shaderConstantRegister("g_cCurrentInstanceColor", SHADER_CONSTANT_FLOAT4, 1);
-    shaderSetColorConstant("g_cCurrentInstanceColor", 0xFFFFFFFFu);
-    matrixStacksReset();
-    renderStateReset();
+    benchRendererUp(set, static_cast<float>(w), static_cast<float>(h), false);
     GfxTexture2DDesc td{w, h, 1, 1, GFX_FORMAT_R8G8B8A8_UNORM, {1, 0}, GFX_USAGE_DEFAULT,
                         GFX_BIND_RENDER_TARGET | GFX_BIND_SHADER_RESOURCE, 0, 0};
     target = set.device->createTexture2D(td, nullptr);

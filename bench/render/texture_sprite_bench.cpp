@@ -19,6 +19,7 @@
 
 #include "bench/support/alloc_count.h"
 #include "bench/support/bench_smoke.h"
+#include "bench/render/bench_renderer.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_recording.h"
 #include "render/matrix_stack.h"
@@ -43,15 +44,7 @@ struct Renderer {
       std::fprintf(stderr, "render_bench: no device: %s\n", error);
       return false;
     }
-    renderGfxSet(set, static_cast<float>(w), static_cast<float>(h));
-    shaderSystemInit();
-    shaderProgramsCreate();
-    shaderConstantRegister("g_cCurrentInstanceColor", SHADER_CONSTANT_FLOAT4, 1);
-    shaderSetColorConstant("g_cCurrentInstanceColor", 0xFFFFFFFFu);
-    matrixStacksReset();
-    renderStateReset();
-    textureManagerInit();
-    renderSetDeviceReady(1);
+    benchRendererUp(set, static_cast<float>(w), static_cast<float>(h), true);
     return spriteBatchCreate() == 1;
   }
   void close() {
@@ -224,15 +217,7 @@ void frameTextureCycle(benchmark::State& state) {
   GfxDeviceSet set{};
   GfxCallLog* log = nullptr;
   gfxCreateRecording(inner, &set, &log);
-  renderGfxSet(set, kW, kH);
-  shaderSystemInit();
-  shaderProgramsCreate();
-  shaderConstantRegister("g_cCurrentInstanceColor", SHADER_CONSTANT_FLOAT4, 1);
-  shaderSetColorConstant("g_cCurrentInstanceColor", 0xFFFFFFFFu);
-  matrixStacksReset();
-  renderStateReset();
-  textureManagerInit();
-  renderSetDeviceReady(1);
+  benchRendererUp(set, kW, kH, true);
   spriteBatchCreate();
   GfxTexture2DDesc td{kW, kH, 1, 1, GFX_FORMAT_R8G8B8A8_UNORM, {1, 0}, GFX_USAGE_DEFAULT,
                       GFX_BIND_RENDER_TARGET | GFX_BIND_SHADER_RESOURCE, 0, 0};
