@@ -178,6 +178,7 @@ void systemInitResults(ClWidget*, const UiEventCall*) {
   hdStage.fadeLevel = 1.0f;
   const int32_t count = players();
   const int32_t score = resultsScoreToUpload(count, hdStage.totalScore[0], hdStage.totalScore[1]);
+  appTrace("results", "%d %d %d", count, hdStage.totalScore[0], hdStage.totalScore[1]);
   if (score > 0) leaderboardUploadOnce(count == 2 ? 1 : 0, score);
   const bool two = count == 2;
   for (const char* side : {"Left", "Right"}) {

@@ -8,6 +8,7 @@
 //   emu start|pause|resume|state PLAYERS|reset
 //   movie play NAME
 //   profile save
+//   results PLAYERS TOTAL1 TOTAL2    the totals the results screen shows and uploads from
 //   quit dialog|action|limit         why the main loop ends
 // Without the variable nothing is opened and every entry returns at once. A file that
 // cannot be opened is reported once on stderr; the run goes on untraced. Lines are
