@@ -1,17 +1,28 @@
 // The timelines: the real program played headless through playrun over the package the
-// build made, checked from the trace, the save folder, the store's database (through
-// storetool) and playrun's summary line. Every run shares the checks of checkRun; each
-// test adds what its timeline is for.
+// build made, with a fixed seed, checked from the trace, the shots, the sound, the save
+// folder, the store's database (through storetool) and playrun's summary line. Every run
+// shares the checks of checkRun; each test adds what its timeline is for.
+//
+// Committed expectations, in tests/e2e/golden/<timeline>/: the shots at 480 x 270
+// (<frame>-<screen>.png) and trace.txt, the run's trace without its sound, shot and miss
+// lines. A run matching them frame for frame is the determinism check. Both are written
+// by tests/e2e/regen-goldens (PELLMORA_E2E_REGEN=1), never by a normal test run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/profile/profile.h"
+#include "tests/e2e/image_compare.h"
+#include "tests/e2e/wav_level.h"
 #include "tests/game/child_process.h"
 #include "tests/support/test_support.h"
 
@@ -20,6 +31,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTimeoutMs = 900000;
+constexpr const char* kSeed = "20261231";
+
+// A shot matches its golden when 99% of the pixels at 480 x 270 are within 8/255 on every
+// channel (the software renderer is exact run to run; the margin is for the box filter
+// and a driver update).
+constexpr double kShotMinFraction = 0.99;
+constexpr int32_t kShotTolerance = 8;
+
+// Sound levels in dBFS over whole screens: the menus' music and the game's chip sound
+// sit around -20; "clearly above silence" is well over the noise floor of an idle mix.
+constexpr double kAudibleDb = -40.0;
+// The pause mutes the machine: its level is at least this far below the play before it.
+constexpr double kPauseQuieterDb = 6.0;
+
+const std::string kE2eDir = std::string(PELLMORA_SOURCE_DIR) + "/tests/e2e";
+
+bool regenerating() {
+  const char* v = std::getenv("PELLMORA_E2E_REGEN");
+  return v && std::strcmp(v, "1") == 0;
+}
 
 // What every run of a timeline is held to.
 struct TimelineRun {
@@ -35,6 +66,10 @@ const TimelineRun kRuns[] = {
      {"SKIP_SPLASH=1"},
      {"MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "InGame", "ResultsUnlockToboro",
       "Results", "MainMenu", "QuitDialog"}},
+    {"reload",
+     3000,
+     {"SKIP_SPLASH=1"},
+     {"MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "QuitDialog"}},
     {"full_two_players",
      8000,
      {"SKIP_SPLASH=1"},
@@ -49,19 +84,40 @@ const TimelineRun& run(const std::string& name) {
   return kRuns[0];
 }
 
+struct Switch {
+  long frame;
+  std::string screen;
+};
+
 struct Played {
   int exitCode = -1;
   long frames = -1; // from the summary line
   std::vector<std::string> lines; // without frame numbers
   std::string traceText;
+  std::string expectable; // the trace without sound, shot and miss lines (trace.txt)
   std::vector<std::string> screens;
+  std::vector<Switch> switches;
+  std::vector<std::pair<std::string, std::string>> shots; // screen, file
   std::string save; // the XDG data folder; the program's files are in save/Yurn/Pellmora/
+  std::string wav;
 };
 
 std::vector<std::string> starting(const Played& p, const std::string& prefix) {
   std::vector<std::string> out;
   for (const std::string& l : p.lines)
     if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+// The totals of the "score PLAYERS TOTAL1 TOTAL2" lines, in order.
+std::vector<std::vector<long>> scores(const Played& p) {
+  std::vector<std::vector<long>> out;
+  for (const std::string& l : starting(p, "score ")) {
+    std::istringstream in(l.substr(6));
+    std::vector<long> v(3, -1);
+    in >> v[0] >> v[1] >> v[2];
+    out.push_back(v);
+  }
   return out;
 }
 
@@ -97,10 +153,13 @@ protected:
     const std::string tag = r.name;
     p.save = root_ + "/" + saveTag + "-save";
     const std::string trace = root_ + "/" + tag + ".trace";
+    const std::string shots = root_ + "/" + tag + "-shots";
+    p.wav = root_ + "/" + tag + ".wav";
+    fs::create_directories(shots);
     childprocess::Spec s;
     s.program = PLAYRUN_EXE;
-    s.args = {"--input", std::string(PELLMORA_SOURCE_DIR) + "/tests/e2e/" + tag + ".input", "--save", p.save,
-              "--trace", trace};
+    s.args = {"--input", kE2eDir + "/" + tag + ".input", "--save", p.save, "--trace", trace, "--seed", kSeed,
+              "--shots", shots, "--wav", p.wav};
     for (const std::string& kv : r.settings) {
       s.args.push_back("--set");
       s.args.push_back(kv);
@@ -121,8 +180,18 @@ protected:
     while (std::getline(in, line)) {
       const size_t space = line.find(' ');
       if (space == std::string::npos) continue;
-      p.lines.push_back(line.substr(space + 1));
-      if (p.lines.back().rfind("screen ", 0) == 0) p.screens.push_back(p.lines.back().substr(7));
+      const std::string event = line.substr(space + 1);
+      p.lines.push_back(event);
+      if (event.rfind("screen ", 0) == 0) {
+        p.screens.push_back(event.substr(7));
+        p.switches.push_back({std::stol(line.substr(0, space)), p.screens.back()});
+      }
+      if (event.rfind("shot ", 0) == 0 && event.rfind("shot skipped ", 0) != 0) {
+        const size_t file = event.find(' ', 5);
+        p.shots.emplace_back(event.substr(5, file - 5), file == std::string::npos ? "" : event.substr(file + 1));
+      }
+      if (event.rfind("sound ", 0) != 0 && event.rfind("shot ", 0) != 0 && event.rfind("miss ", 0) != 0)
+        p.expectable += line + "\n";
     }
     return p;
   }
@@ -134,6 +203,120 @@ protected:
     ASSERT_GT(p.frames, 0) << "no summary line";
     EXPECT_LT(p.frames, r.frameLimit) << "the run did not end by itself";
     EXPECT_EQ(p.screens, r.screens) << p.traceText;
+    EXPECT_EQ(starting(p, "seed ").size(), 1u) << "the seed was not taken";
+    checkMisses(p);
+    checkSound(p);
+    const std::string golden = kE2eDir + "/golden/" + r.name;
+    if (regenerating()) {
+      writeGoldens(p, golden);
+    } else {
+      checkShots(p, golden);
+      EXPECT_EQ(p.expectable, childprocess::readText(golden + "/trace.txt"))
+          << "the run's trace differs from " << golden << "/trace.txt (after a content change: tests/e2e/regen-goldens)";
+    }
+  }
+
+  // Every "miss KIND NAME" line is on the allow-list.
+  static void checkMisses(const Played& p) {
+    std::set<std::string> allowed;
+    std::ifstream in(kE2eDir + "/allowed_misses.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t hash = line.find('#');
+      if (hash != std::string::npos) line.erase(hash);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      if (!line.empty()) allowed.insert(line);
+    }
+    for (const std::string& l : starting(p, "miss "))
+      EXPECT_TRUE(allowed.count(l.substr(5))) << "a failed lookup not on allowed_misses.txt: " << l;
+  }
+
+  // The frames [first, end) of every visit of `screen`.
+  static std::vector<std::pair<long, long>> spans(const Played& p, const std::string& screen) {
+    std::vector<std::pair<long, long>> out;
+    for (size_t i = 0; i < p.switches.size(); ++i)
+      if (p.switches[i].screen == screen)
+        out.emplace_back(p.switches[i].frame, i + 1 < p.switches.size() ? p.switches[i + 1].frame : p.frames);
+    return out;
+  }
+
+  // Menus and play are heard; a pause is quieter than the play before it.
+  static void checkSound(const Played& p) {
+    wavlevel::Wav wav;
+    std::string error;
+    ASSERT_TRUE(wavlevel::readWav(p.wav, &wav, &error)) << error;
+    EXPECT_GE(wav.frames(), static_cast<int64_t>(p.frames - 1) * wavlevel::kSamplesPerProgramFrame);
+    for (const char* screen : {"MainMenu", "InGame"}) {
+      double loudest = wavlevel::kSilenceDb;
+      for (const auto& [first, end] : spans(p, screen))
+        loudest = std::max(loudest, wavlevel::levelDbProgramFrames(wav, first, end));
+      EXPECT_GT(loudest, kAudibleDb) << screen << " is not heard";
+    }
+    for (size_t i = 1; i < p.switches.size(); ++i) {
+      if (p.switches[i].screen != "Pause" || p.switches[i - 1].screen != "InGame") continue;
+      const long pauseEnd = i + 1 < p.switches.size() ? p.switches[i + 1].frame : p.frames;
+      const double play = wavlevel::levelDbProgramFrames(wav, p.switches[i - 1].frame, p.switches[i].frame);
+      const double pause = wavlevel::levelDbProgramFrames(wav, p.switches[i].frame + 10, pauseEnd);
+      EXPECT_LT(pause, play - kPauseQuieterDb) << "the pause at frame " << p.switches[i].frame;
+    }
+  }
+
+  // Each shot matches its golden and each golden has its shot.
+  static void checkShots(const Played& p, const std::string& golden) {
+    std::set<std::string> expected;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(golden, ec))
+      if (e.path().extension() == ".png") expected.insert(e.path().filename().string());
+    EXPECT_FALSE(expected.empty()) << "no goldens in " << golden << " (tests/e2e/regen-goldens)";
+    std::set<std::string> taken;
+    for (const auto& [screen, file] : p.shots) {
+      ASSERT_FALSE(file.empty() || screen == "failed") << "shot " << screen << " " << file;
+      const std::string name = fs::path(file).filename().string();
+      taken.insert(name);
+      if (!expected.count(name)) {
+        ADD_FAILURE() << "a shot without a golden: " << name << " (tests/e2e/regen-goldens)";
+        continue;
+      }
+      const std::string difference = fs::path(file).replace_extension("").string() + "-difference.png";
+      const imagecompare::MatchResult m =
+          imagecompare::matchFiles(file, golden + "/" + name, difference, kShotMinFraction, kShotTolerance);
+      EXPECT_TRUE(m.matched) << name << ": " << m.message << " (shot kept: " << keep(file, difference) << ")";
+    }
+    for (const std::string& name : expected)
+      EXPECT_TRUE(taken.count(name)) << "a golden without its shot: " << name;
+  }
+
+  // A failed shot and its difference image outlive the scratch folder: they are copied
+  // into the test's working folder, whose names the failure gives.
+  static std::string keep(const std::string& shot, const std::string& difference) {
+    std::error_code ec;
+    const fs::path to = fs::current_path(ec) / "e2e-failed-shots";
+    fs::create_directories(to, ec);
+    std::string out;
+    for (const std::string& f : {shot, difference}) {
+      const fs::path target = to / fs::path(f).filename();
+      if (fs::copy_file(f, target, fs::copy_options::overwrite_existing, ec)) out += target.string() + " ";
+    }
+    return out;
+  }
+
+  // The shots downscaled to 480 x 270 and the trace, in place of the old goldens.
+  static void writeGoldens(const Played& p, const std::string& golden) {
+    std::error_code ec;
+    fs::remove_all(golden, ec);
+    fs::create_directories(golden, ec);
+    for (const auto& [screen, file] : p.shots) {
+      imagecompare::Image image;
+      std::string error;
+      ASSERT_TRUE(imagecompare::readPng(file, &image, &error)) << file << ": " << error;
+      const std::string to = golden + "/" + fs::path(file).filename().string();
+      ASSERT_TRUE(imagecompare::writePng(
+          to, imagecompare::downscale(image, imagecompare::kCompareWidth, imagecompare::kCompareHeight), &error))
+          << to << ": " << error;
+      std::printf("wrote %s\n", to.c_str());
+    }
+    std::ofstream(golden + "/trace.txt", std::ios::trunc) << p.expectable;
+    std::printf("wrote %s/trace.txt\n", golden.c_str());
   }
 
   // storetool's global list of `board`, ranks 1-10, as the rows' (user, score) text.
@@ -182,9 +365,19 @@ TEST_F(Timeline, FullOnePlayerPlaysALoopToTheResultsThenReloadKeepsTheProfile) {
   const std::vector<uint8_t> save = testsupport::readFileBytes(p.save + "/Yurn/Pellmora/USR-DATA");
   ASSERT_EQ(save.size(), 8316u);
   EXPECT_EQ(profileWord(save, offsetof(UserProfile, thirdCharacterUnlocked)), 1);
-  // The same timeline gives the same trace on a second run.
-  const Played again = play(r, "again");
-  EXPECT_EQ(again.traceText, p.traceText);
+  const std::vector<std::vector<long>> totals = scores(p);
+  ASSERT_EQ(totals.size(), 2u) << "the pause and the results";
+  EXPECT_EQ(totals.back(), (std::vector<long>{1, score, 0})) << "the results upload what they show";
+
+  // The second run on the first one's save folder: the profile is read back, and the key
+  // bound there is the one that attacks.
+  const TimelineRun& rr = run("reload");
+  const Played re = play(rr, "one");
+  checkRun(rr, re);
+  const std::vector<std::vector<long>> reTotals = scores(re);
+  ASSERT_EQ(reTotals.size(), 1u) << re.traceText;
+  EXPECT_GE(reTotals[0][1], 1) << "X attacks scored nothing";
+  EXPECT_TRUE(starting(re, "store upload ").empty());
 }
 
 TEST_F(Timeline, FullTwoPlayersReselectALostPadAndUploadTheSumOfBoth) {
@@ -205,7 +398,12 @@ TEST_F(Timeline, FullTwoPlayersReselectALostPadAndUploadTheSumOfBoth) {
   EXPECT_EQ(between, (std::vector<std::string>{"emu pause", "emu resume"}));
   EXPECT_EQ(starting(p, "emu state 2").size(), 1u);
   const long score = uploaded(p, "SCORE_ATTACK_TWO_PLAYERS");
-  EXPECT_GE(score, 1) << p.traceText;
+  const std::vector<std::vector<long>> totals = scores(p);
+  ASSERT_EQ(totals.size(), 2u) << "the pause and the results";
+  EXPECT_EQ(totals.back()[0], 2);
+  EXPECT_GE(totals.back()[1], 1);
+  EXPECT_GE(totals.back()[2], 1);
+  EXPECT_EQ(score, totals.back()[1] + totals.back()[2]) << "board 1 gets the sum of the two totals";
   EXPECT_EQ(starting(p, "store upload ").size(), 1u) << p.traceText;
   expectOnlyEntry(p, "SCORE_ATTACK_TWO_PLAYERS", score);
   EXPECT_EQ(storeList(p, "SCORE_ATTACK_ONE_PLAYER"), "");
