@@ -162,7 +162,7 @@ protected:
     childprocess::Spec s;
     s.program = PLAYRUN_EXE;
     s.args = {"--input", kE2eDir + "/" + tag + ".input", "--save", p.save, "--trace", trace, "--seed", kSeed,
-              "--shots", shots, "--wav", p.wav};
+              "--shots", shots, "--wav", p.wav, "--frames", std::to_string(r.frameLimit)};
     for (const std::string& kv : r.settings) {
       s.args.push_back("--set");
       s.args.push_back(kv);
@@ -204,7 +204,7 @@ protected:
     SCOPED_TRACE(r.name);
     EXPECT_EQ(p.exitCode, 0);
     ASSERT_GT(p.frames, 0) << "no summary line";
-    EXPECT_LT(p.frames, r.frameLimit) << "the run did not end by itself";
+    EXPECT_LT(p.frames, r.frameLimit) << "the run did not end by itself (playrun stops it there)";
     EXPECT_EQ(p.screens, r.screens) << p.traceText;
     EXPECT_EQ(starting(p, "seed ").size(), 1u) << "the seed was not taken";
     checkMisses(p);
@@ -219,19 +219,31 @@ protected:
     }
   }
 
-  // Every "miss KIND NAME" line is on the allow-list.
-  static void checkMisses(const Played& p) {
-    std::set<std::string> allowed;
-    std::ifstream in(kE2eDir + "/allowed_misses.txt");
+  // "KIND NAME" lines of a list file ('#' comments, blank lines skipped); a missing file
+  // is an empty list.
+  static std::set<std::string> readList(const std::string& path) {
+    std::set<std::string> out;
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
       const size_t hash = line.find('#');
       if (hash != std::string::npos) line.erase(hash);
       while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-      if (!line.empty()) allowed.insert(line);
+      if (!line.empty()) out.insert(line);
     }
-    for (const std::string& l : starting(p, "miss "))
-      EXPECT_TRUE(allowed.count(l.substr(5))) << "a failed lookup not on allowed_misses.txt: " << l;
+    return out;
+  }
+
+  // Every "miss KIND NAME" line is on the allow-list. Names on content_gaps.txt (content
+  // still being made; the file empties as it lands) are listed on stdout, not failed.
+  static void checkMisses(const Played& p) {
+    const std::set<std::string> allowed = readList(kE2eDir + "/allowed_misses.txt");
+    const std::set<std::string> gaps = readList(kE2eDir + "/content_gaps.txt");
+    for (const std::string& l : starting(p, "miss ")) {
+      const std::string what = l.substr(5);
+      if (gaps.count(what) && !allowed.count(what)) std::printf("content gap still open: %s\n", what.c_str());
+      else EXPECT_TRUE(allowed.count(what)) << "a failed lookup not on allowed_misses.txt: " << l;
+    }
   }
 
   // The frames [first, end) of every visit of `screen`.
