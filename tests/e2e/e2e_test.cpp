@@ -66,8 +66,8 @@ struct TimelineRun {
 const TimelineRun kRuns[] = {
     {"full_one_player",
      8000,
-     {"SKIP_SPLASH=1"},
-     {"MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "InGame", "ResultsUnlockToboro",
+     {"SKIP_SPLASH=0"},
+     {"SplashScreen_Yurn", "IntroA", "IntroB", "TitleScreen", "MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "InGame", "ResultsUnlockToboro",
       "Results", "MainMenu", "QuitDialog"}},
     {"reload",
      3000,
@@ -377,6 +377,8 @@ TEST_F(Timeline, FullOnePlayerPlaysALoopToTheResultsThenReloadKeepsTheProfile) {
   const TimelineRun& r = run("full_one_player");
   const Played p = play(r, "one");
   checkRun(r, p);
+  EXPECT_EQ(starting(p, "movie play ").size(), 1u);
+  EXPECT_EQ(starting(p, "movie play YurnLogo").size(), 1u) << "the splash plays the logo movie";
   EXPECT_EQ(starting(p, "emu state 1").size(), 2u) << "the start and the loop end";
   const long score = uploaded(p, "SCORE_ATTACK_ONE_PLAYER");
   EXPECT_GE(score, 1) << p.traceText;
