@@ -22,6 +22,7 @@
 
 #include "game/profile/profile.h"
 #include "tests/e2e/image_compare.h"
+#include "tests/e2e/miss_check.h"
 #include "tests/e2e/wav_level.h"
 #include "tests/game/child_process.h"
 #include "tests/support/test_support.h"
@@ -219,30 +220,16 @@ protected:
     }
   }
 
-  // "KIND NAME" lines of a list file ('#' comments, blank lines skipped); a missing file
-  // is an empty list.
-  static std::set<std::string> readList(const std::string& path) {
-    std::set<std::string> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t hash = line.find('#');
-      if (hash != std::string::npos) line.erase(hash);
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-      if (!line.empty()) out.insert(line);
-    }
-    return out;
-  }
-
   // Every "miss KIND NAME" line is on the allow-list. Names on content_gaps.txt (content
   // still being made; the file empties as it lands) are listed on stdout, not failed.
   static void checkMisses(const Played& p) {
-    const std::set<std::string> allowed = readList(kE2eDir + "/allowed_misses.txt");
-    const std::set<std::string> gaps = readList(kE2eDir + "/content_gaps.txt");
-    for (const std::string& l : starting(p, "miss ")) {
-      const std::string what = l.substr(5);
-      if (gaps.count(what) && !allowed.count(what)) std::printf("content gap still open: %s\n", what.c_str());
-      else EXPECT_TRUE(allowed.count(what)) << "a failed lookup not on allowed_misses.txt: " << l;
+    std::set<std::string> allowed, gaps;
+    std::string error;
+    ASSERT_TRUE(misscheck::readAllowList(kE2eDir + "/allowed_misses.txt", &allowed, &error)) << error;
+    ASSERT_TRUE(misscheck::readAllowList(kE2eDir + "/content_gaps.txt", &gaps, &error)) << error;
+    for (const std::string& what : misscheck::unexpectedMisses(p.traceText, allowed)) {
+      if (gaps.count(what)) std::printf("content gap still open: %s\n", what.c_str());
+      else ADD_FAILURE() << "a failed lookup not on allowed_misses.txt: miss " << what;
     }
   }
 
