@@ -123,6 +123,7 @@ void systemInGameTick(ClWidget*, const UiEventCall*) {
 void systemOnInGamePause(ClWidget*, const UiEventCall*) {
   if (debounceFrames() > 0) return;
   emuHostPause();
+  appTrace("score", "%d %d %d", players(), hdStage.totalScore[0], hdStage.totalScore[1]);
   debounceFramesSet(20);
   steamInputActivateActionSet(INPUT_ACTION_SET_MENU);
   frontEndSound(FRONTEND_SOUND_SELECT);
@@ -178,6 +179,7 @@ void systemInitResults(ClWidget*, const UiEventCall*) {
   hdStage.fadeLevel = 1.0f;
   const int32_t count = players();
   const int32_t score = resultsScoreToUpload(count, hdStage.totalScore[0], hdStage.totalScore[1]);
+  appTrace("score", "%d %d %d", count, hdStage.totalScore[0], hdStage.totalScore[1]);
   if (score > 0) leaderboardUploadOnce(count == 2 ? 1 : 0, score);
   const bool two = count == 2;
   for (const char* side : {"Left", "Right"}) {

@@ -8,6 +8,8 @@
 //   emu start|pause|resume|state PLAYERS|reset
 //   movie play NAME
 //   profile save
+//   score PLAYERS TOTAL1 TOTAL2      the totals as the pause or the results open (the
+//                                    results show and upload these)
 //   quit dialog|action|limit         why the main loop ends
 //   miss KIND NAME                   the first failed lookup of each kind and name
 //                                    (foundation/debug/miss_report.h; any thread)

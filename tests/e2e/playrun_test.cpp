@@ -44,7 +44,7 @@ protected:
            std::vector<std::pair<std::string, std::string>> env = {}) {
     childprocess::Spec s;
     s.program = PLAYRUN_EXE;
-    s.args = {"--input", std::string(PELLMORA_SOURCE_DIR) + "/tests/e2e/one_player.input", "--save",
+    s.args = {"--input", std::string(PELLMORA_SOURCE_DIR) + "/tests/e2e/playrun_short.input", "--save",
               root_ + "/" + tag + "-save", "--trace", root_ + "/" + tag + ".trace", "--frames",
               std::to_string(kFrames), "--set", "SKIP_SPLASH=1"};
     s.args.insert(s.args.end(), extra.begin(), extra.end());
