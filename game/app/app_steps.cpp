@@ -185,6 +185,8 @@ void startTextureMapAndMovie() {
   // The movie player writes its pictures into the renderer's frame texture.
   movieSetTextureOps(movieRendererTextureOps());
   movieInit();
+  // Unpaced scripted runs: a movie lasts the same frames however fast it decodes.
+  movieSetLockstep(gameModeWaitsForTasks());
 }
 
 void startSaveFolder() {

@@ -40,6 +40,10 @@
 
 // [SECTION] Modes
 
+// 1 under PELLMORA_UNPACED=1 (scripted runs): ticks that poll the profile tasks wait for
+// them first, and movies play in lockstep with the frames.
+int32_t gameModeWaitsForTasks();
+
 enum GameModeType : int32_t {
   GAME_MODE_NONE = 0,
   GAME_MODE_PRELOAD = 1,

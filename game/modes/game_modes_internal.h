@@ -12,8 +12,6 @@ struct ThreadState;
 // (the leaderboard screen's listener, the overlay placeholder); atlas loaded = 1.
 void uiAtlasLoadJob(ThreadState* state, void* arg);
 
-// 1 under PELLMORA_UNPACED=1: ticks that poll the profile tasks wait for them first.
-int32_t gameModeWaitsForTasks();
 
 // The profile's volume to the in-game sound and the volume groups 0-3, then the audio
 // manager's volumes: v = volume x global gain x 0.01, the in-game sound v clamped to 0..1.

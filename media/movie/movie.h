@@ -37,6 +37,11 @@ struct MovieTextureOps {
 // Installs the texture seam (copied; null clears it, and then nothing is written).
 void movieSetTextureOps(const MovieTextureOps* ops);
 
+// Lockstep (unpaced scripted runs): each call with nothing queued waits for the decoder
+// (at most 2 s), and the pictures queued when it ends are shown at the same pace instead
+// of dropped, so a movie lasts 2 x its pictures calls on any machine. Off by default.
+void movieSetLockstep(int32_t on);
+
 // Start-up: state 4. Returns 1.
 int32_t movieInit();
 

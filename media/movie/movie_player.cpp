@@ -33,6 +33,9 @@ PlatformMutex* g_queueLock = nullptr;
 ArchiveOpenEntry* g_entry = nullptr;
 MovieMemoryFile g_file;
 MovieCounters g_counters{};
+bool g_lockstep = false;
+constexpr uint32_t kLockstepWaitMs = 1;
+constexpr uint32_t kLockstepGiveUpMs = 2000;
 
 bool nameAllowed(const char* name) {
   if (!name) return false;
@@ -131,29 +134,47 @@ int32_t moviePlay(const char* name) {
   return 1;
 }
 
+void movieSetLockstep(int32_t on) { g_lockstep = on != 0; }
+
+namespace {
+
+bool decoderFinished() { return !g_thread.state || g_thread.state->finished.load(std::memory_order_acquire); }
+
+// Lockstep: with the queue empty, each call waits for the decoder's next picture or its end
+// (bounded, so a stuck decoder cannot hang the frame loop).
+void waitForPicture() {
+  for (uint32_t waited = 0; waited < kLockstepGiveUpMs && queueDepth() == 0 && !decoderFinished(); waited += kLockstepWaitMs)
+    platformSleepEx(kLockstepWaitMs, true);
+}
+
+} // namespace
+
 void movieUpdate(ClTexture* texture) {
   if (g_state.load(std::memory_order_relaxed) != kMoviePlaying) return;
-  if (g_thread.state) {
-    if (!g_thread.state->finished.load(std::memory_order_acquire)) {
-      // One picture every second call: 30 a second at 60 frames a second.
-      if (g_skip) {
-        --g_skip;
-        return;
-      }
-      if (Dav1dPicture* picture = takeOldest()) {
-        if (movieConvertPicture(picture, texture)) {
-          ++g_counters.shown;
-        } else {
-          ++g_counters.unwritten;
-        }
-        movieReleasePicture(picture);
-      }
-      g_skip = 1;
-      return;
-    }
+  if (g_lockstep && g_thread.state) waitForPicture();
+  if (g_thread.state && decoderFinished()) {
     // The thread has returned: the frame tick's reaping frees it.
     threadDetach(&g_thread);
     g_thread = ThreadHandle{};
+  }
+  // Lockstep also shows what the finished decoder left queued, at the same pace, so a
+  // movie lasts the same number of frames however fast it decoded.
+  if (g_thread.state || (g_lockstep && queueDepth() > 0)) {
+    // One picture every second call: 30 a second at 60 frames a second.
+    if (g_skip) {
+      --g_skip;
+      return;
+    }
+    if (Dav1dPicture* picture = takeOldest()) {
+      if (movieConvertPicture(picture, texture)) {
+        ++g_counters.shown;
+      } else {
+        ++g_counters.unwritten;
+      }
+      movieReleasePicture(picture);
+    }
+    g_skip = 1;
+    return;
   }
   // What is still queued is dropped, one picture a call.
   if (Dav1dPicture* picture = takeOldest()) {

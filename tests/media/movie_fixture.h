@@ -140,6 +140,7 @@ public:
   }
   void TearDown() override {
     movieStop();
+    movieSetLockstep(0);
     threadsReap();
     movieSetTextureOps(nullptr);
     scratch.close("the movie's entry was left open");

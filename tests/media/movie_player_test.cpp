@@ -94,6 +94,37 @@ TEST_F(MovieTest, PicturesQueuedWhenTheThreadEndsAreDroppedOnePerCall) {
   EXPECT_TRUE(texture.bytes == shown) << "dropped pictures are not shown";
 }
 
+// Lockstep, called as fast as the loop goes with no wait of the test's own: every picture
+// is shown, in order, one each second call, and the movie ends on the same call every
+// time, whatever the decoder's pace.
+TEST_F(MovieTest, LockstepShowsEveryPictureAndEndsOnAFixedCall) {
+  package(movietest::clip("lossless.ivf"));
+  movieSetLockstep(1);
+  for (int32_t round = 0; round < 3; ++round) {
+    ASSERT_EQ(moviePlay("test"), 1);
+    CpuTexture texture(kWidth, kHeight);
+    int32_t calls = 0;
+    std::vector<int32_t> showCalls;
+    for (; movieState() == 2 && calls < 1000; ++calls) {
+      const int32_t before = movieCounters().shown;
+      movieUpdate(texture.handle());
+      if (movieCounters().shown != before) showCalls.push_back(calls);
+      if (movieCounters().shown == 1 && before == 0) {
+        EXPECT_EQ(texelsOf(texture), movietest::expectedTexels(moviegenFrame(0, kWidth, kHeight)));
+      }
+    }
+    EXPECT_EQ(movieState(), 0);
+    EXPECT_EQ(movieCounters().shown, kFrames) << "round " << round;
+    EXPECT_EQ(movieCounters().dropped, 0);
+    ASSERT_EQ(showCalls.size(), size_t(kFrames));
+    for (int32_t i = 0; i < kFrames; ++i) EXPECT_EQ(showCalls[size_t(i)], 2 * i);
+    EXPECT_EQ(calls, 2 * kFrames) << "the call after the last picture's pause ends it";
+    EXPECT_EQ(texelsOf(texture), movietest::expectedTexels(moviegenFrame(kFrames - 1, kWidth, kHeight)));
+    movieStop();
+    threadsReap();
+  }
+}
+
 TEST_F(MovieTest, PictureLargerThanTheTextureWritesOnlyInsideIt) {
   package(movietest::clip("lossless.ivf"));
   ASSERT_EQ(moviePlay("test"), 1);
