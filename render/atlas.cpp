@@ -13,6 +13,7 @@
 #include "render/asset_name.h"
 #include "render/asset_read_internal.h"
 #include "render/texture.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -171,5 +172,7 @@ const AtlasEntryRef* atlasFindEntryByHash(int32_t atlasNameHash, int32_t entryNa
 const AtlasEntryRef* atlasFindEntry(const char* entryName) {
   if (!entryName) return nullptr;
   static const int32_t uiAtlas = nameHash(ATLAS_UI_ALIAS);
-  return atlasFindEntryByHash(uiAtlas, nameHash(entryName));
+  const AtlasEntryRef* found = atlasFindEntryByHash(uiAtlas, nameHash(entryName));
+  if (!found) missReport(MISS_ATLAS, entryName);
+  return found;
 }

@@ -11,6 +11,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text.h"
 #include "render/texture_internal.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -77,7 +78,10 @@ ClTexture* loadWithPrefix(const char* name, const char* prefix, int32_t singleMi
   char path[TEXT_BUFFER_CHARS];
   if (!joinPath(path, prefix, name)) return nullptr;
   chooseExtension(path, archiveExists);
-  if (!archiveExists(path)) return nullptr;
+  if (!archiveExists(path)) {
+    missReport(MISS_TEXTURE, name);
+    return nullptr;
+  }
   ClTexture* t = newTexture(HEAP_SYSTEM_FAST);
   if (!t) return nullptr;
   const int32_t result = t->loadFromPackage(path, 0, singleMip, heap);
@@ -160,7 +164,10 @@ ClTexture* textureLoadLooseFile(const char* name, const char* alias) {
   char path[TEXT_BUFFER_CHARS];
   if (!joinPath(path, textureRootPrefix(), name)) return nullptr;
   chooseExtension(path, fileExists);
-  if (!fileExists(path)) return nullptr;
+  if (!fileExists(path)) {
+    missReport(MISS_TEXTURE, keyText);
+    return nullptr;
+  }
   ClTexture* t = newTexture(HEAP_SYSTEM_FAST);
   if (!t) return nullptr;
   const int32_t result = t->loadFromFile(path, 0, 0);

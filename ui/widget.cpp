@@ -8,6 +8,7 @@
 #include "ui/layout.h"
 #include "ui/ui.h"
 #include "ui/ui_internal.h"
+#include "foundation/debug/miss_report.h"
 
 GrowHashMap uiWidgetMap{};
 ClWidget uiGlobalValues;
@@ -233,7 +234,11 @@ void ClWidget::setVisibleRecursively(int32_t flag) {
 
 ClWidget* uiFindWidgetByHash(int32_t hash) { return static_cast<ClWidget*>(growHashMapFind(&uiWidgetMap, hash)); }
 
-ClWidget* uiFindWidget(const char* widgetName) { return uiFindWidgetByHash(::nameHash(widgetName)); }
+ClWidget* uiFindWidget(const char* widgetName) {
+  ClWidget* found = uiFindWidgetByHash(::nameHash(widgetName));
+  if (!found) missReport(MISS_WIDGET, widgetName);
+  return found;
+}
 
 bool uiIsInSubtree(const ClWidget* widget, const ClWidget* root) {
   if (!widget || !root || widget == root) return true;

@@ -20,6 +20,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -206,9 +207,12 @@ int32_t archiveOpenEntry(const char* path, uint32_t* size, ArchiveOpenEntry** en
     // cannot reach outside the base folder.
     if (!looseNameOk(path)) {
       archiveEntryRelease(e);
+      missReport(MISS_ENTRY, path);
       return FILE_ERR_OPEN;
     }
-    return bindLooseFile(e, path, size, entry);
+    const int32_t loose = bindLooseFile(e, path, size, entry);
+    if (loose != FILE_OK) missReport(MISS_ENTRY, path);
+    return loose;
   }
   e->info = info;
   e->archive = archive;

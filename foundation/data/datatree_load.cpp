@@ -8,6 +8,7 @@
 #include "foundation/files/paths.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ DataTreeNode* dataTreeLoad(const char* name) {
   const int32_t key = nameHash(name);
   if (DataTreeNode* cached = static_cast<DataTreeNode*>(hashMapFind(&g_cache, key))) return cached;
   DataTreeNode* root = dataTreeLoadFile(name, 1);
-  if (!root) return nullptr;
+  if (!root) {
+    missReport(MISS_TREE, name);
+    return nullptr;
+  }
   // A full cache stops caching rather than overrunning its slots.
   if (!hashMapInsert(&g_cache, key, root) && !growArrayPush(&g_uncached, root)) {
     dataTreeNodeDestroy(root); // nowhere to keep it: no memory left

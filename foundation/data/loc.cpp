@@ -11,6 +11,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -169,7 +170,11 @@ const char16_t* locGetTextByHash(int32_t keyHash) {
   return nullptr;
 }
 
-const char16_t* locGetText(const char* keyName) { return locGetTextByHash(nameHash(keyName)); }
+const char16_t* locGetText(const char* keyName) {
+  const char16_t* text = locGetTextByHash(nameHash(keyName));
+  if (!text) missReport(MISS_STRING, keyName);
+  return text;
+}
 
 int32_t locHasText(const char* keyName) { return locGetText(keyName) ? 1 : 0; }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "foundation/concurrency/lock.h"
 #include "foundation/memory/heap.h"
@@ -136,10 +137,47 @@ void mainHelp() {
 
 void mainStartup() { appStartup(); }
 
+// PELLMORA_FRAME_TIMES=FILE: one line "FRAME START END" a frame, the frame tick's
+// number and CLOCK_MONOTONIC nanoseconds before the message pump and after the tick (for
+// the frame benchmark). Fully buffered; a file that cannot be written is reported once.
+class ClFrameTimes {
+public:
+  ClFrameTimes() {
+    const char* path = std::getenv("PELLMORA_FRAME_TIMES");
+    if (!path || !*path) return;
+    file_ = std::fopen(path, "w");
+    if (!file_) std::fprintf(stderr, "Pellmora: the frame-times file %s cannot be written\n", path);
+  }
+  ~ClFrameTimes() {
+    if (file_) std::fclose(file_);
+  }
+  ClFrameTimes(const ClFrameTimes&) = delete;
+  ClFrameTimes& operator=(const ClFrameTimes&) = delete;
+  void start() {
+    if (file_) start_ = now();
+  }
+  void end(int64_t frame) {
+    if (file_)
+      std::fprintf(file_, "%lld %llu %llu\n", static_cast<long long>(frame), static_cast<unsigned long long>(start_),
+                   static_cast<unsigned long long>(now()));
+  }
+
+private:
+  static uint64_t now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+  }
+  std::FILE* file_ = nullptr;
+  uint64_t start_ = 0; // nanoseconds
+};
+
 void mainLoop() {
   const int64_t maxFrames = maxFramesFromEnvironment();
   int64_t frames = 0;
+  ClFrameTimes times;
   for (;;) {
+    times.start();
     // a. MOUSE_EXCLUSIVE: the cursor held at the window's centre while it has the focus.
     //    Filled by the window.
     // b. Messages: the window's pump (headless: the quit signals); a quit ends the loop.
@@ -148,6 +186,7 @@ void mainLoop() {
     const float dt = appMeasureFrameTime();
     // e. The tick; the loop ends after the first frame that returns 0.
     const int32_t goOn = appFrameTick(dt);
+    times.end(frames);
     ++frames;
     if (!goOn) break;
     if (maxFrames > 0 && frames >= maxFrames) {

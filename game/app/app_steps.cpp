@@ -9,7 +9,9 @@
 //  - Step 12 also unloads the string tables, which hold open archive entries, before
 //    step 17 closes the entries.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/archive/archive.h"
@@ -34,6 +36,7 @@
 #include "game/app/app_services.h"
 #include "game/app/frame.h"
 #include "game/app/language.h"
+#include "game/app/trace.h"
 #include "game/camera/game_camera.h"
 #include "game/hd/hd.h"
 #include "game/hd/overlays.h"
@@ -102,6 +105,19 @@ void startRandomSeed() {
   // RANDOM_SEED is read here, before project.ini is parsed, so it never takes effect:
   // the seed is the millisecond clock.
   randomSeedAtStartUp();
+  // Diagnosis: PELLMORA_TEST_SEED (a decimal 0..4294967295) replaces that seed, so a
+  // scripted run repeats exactly. The setting itself keeps its no-effect.
+  const char* text = std::getenv("PELLMORA_TEST_SEED");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long seed = std::strtoull(text, &end, 10);
+  if (errno || !end || *end || text[0] < '0' || text[0] > '9' || seed > 0xFFFFFFFFull) {
+    std::fprintf(stderr, "Pellmora: PELLMORA_TEST_SEED=%s is no seed (0 to 4294967295); ignored\n", text);
+    return;
+  }
+  randomSeed(static_cast<uint32_t>(seed));
+  appTrace("seed", "%llu", seed);
 }
 
 void startFrameCounter() {

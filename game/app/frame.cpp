@@ -14,6 +14,7 @@
 #include "game/app/app.h"
 #include "game/app/app_internal.h"
 #include "game/app/app_services.h"
+#include "game/app/shots.h"
 #include "game/app/trace.h"
 #include "game/modes/game_modes.h"
 #include "game/session/session.h"
@@ -197,10 +198,12 @@ int64_t g_frameNumber = 0;
 } // namespace
 
 int32_t appFrameTick(float dt) {
-  appTraceSetFrame(g_frameNumber++);
+  const int64_t frame = g_frameNumber++;
+  appTraceSetFrame(frame);
   for (const FrameRow& row : kFrameTick)
     if (row.run) row.run(dt);
   appTraceStoreCalls();
+  appShotsFrameEnd(frame);
   // Row 10: the result.
   return appQuitRequested ? 0 : 1;
 }

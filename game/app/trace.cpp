@@ -2,10 +2,15 @@
 
 #include "game/app/trace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
+#include "foundation/debug/miss_report.h"
 #include "foundation/text/name_hash.h"
+#include "game/app/shots.h"
 #include "media/audio/audio_manager.h"
 #include "platform/store/store.h"
 #include "ui/focus.h"
@@ -15,7 +20,8 @@ namespace {
 
 std::FILE* g_file = nullptr;
 bool g_ownsFile = false;
-int64_t g_frame = 0;
+// Atomic: misses are reported from loader threads too.
+std::atomic<int64_t> g_frame{0};
 uint64_t g_storeNext = 0;
 
 constexpr int32_t kTopLevelSwitcher = nameHash("TopLevelSwitcher");
@@ -23,9 +29,43 @@ constexpr int32_t kTopLevelSwitcher = nameHash("TopLevelSwitcher");
 void onSwitch(const ClWidget* switcher, const ClWidget* target) {
   if (!switcher || switcher->nameHash != kTopLevelSwitcher || !target) return;
   appTrace("screen", "%s", target->name ? target->name : "?");
+  appShotsScreenSwitched(target->name, appTraceFrame());
 }
 
 void onSound(const char* name) { appTrace("sound", "%s", name ? name : "?"); }
+
+// The first miss of each kind and name, any thread. The names seen are kept as 64-bit
+// hashes in a fixed table: no heap (the program's heaps end before static storage does);
+// past 4096 distinct misses every further one is written.
+constexpr uint32_t kMissSlots = 8192;
+std::mutex g_missLock;
+uint64_t g_missed[kMissSlots];
+uint32_t g_missedCount = 0;
+
+bool firstMiss(uint64_t hash) {
+  if (hash == 0) hash = 1; // 0 marks a free slot
+  for (uint32_t i = static_cast<uint32_t>(hash) % kMissSlots;; i = (i + 1) % kMissSlots) {
+    if (g_missed[i] == hash) return false;
+    if (g_missed[i] == 0) {
+      if (g_missedCount >= kMissSlots / 2) return true;
+      g_missed[i] = hash;
+      ++g_missedCount;
+      return true;
+    }
+  }
+}
+
+void onMiss(const char* kind, const char* name) {
+  char key[300];
+  std::snprintf(key, sizeof key, "%s %s", kind, name);
+  // A name is one trace word: blanks and controls become '_'.
+  for (size_t i = std::strlen(kind) + 1; key[i]; ++i)
+    if (static_cast<unsigned char>(key[i]) <= ' ') key[i] = '_';
+  uint64_t hash = 14695981039346656037ull; // FNV-1a
+  for (const char* c = key; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  std::lock_guard<std::mutex> hold(g_missLock);
+  if (firstMiss(hash)) appTrace("miss", "%s", key);
+}
 
 const char* downloadKind(int64_t request) {
   switch (request) {
@@ -39,6 +79,12 @@ const char* downloadKind(int64_t request) {
 void install() {
   uiSetSwitchObserver(onSwitch);
   ClAudioManager::setPlayObserver(onSound);
+  {
+    std::lock_guard<std::mutex> hold(g_missLock);
+    std::memset(g_missed, 0, sizeof g_missed);
+    g_missedCount = 0;
+  }
+  missSetObserver(onMiss);
   // Calls made before the trace opened are not this run's flow.
   g_storeNext = storeCallLogCount();
 }
@@ -46,21 +92,25 @@ void install() {
 void uninstall() {
   uiSetSwitchObserver(nullptr);
   ClAudioManager::setPlayObserver(nullptr);
+  missSetObserver(nullptr);
 }
 
 } // namespace
 
 void appTraceOpen() {
+  appShotsOpen();
   const char* path = std::getenv("PELLMORA_TRACE");
-  if (!path || !path[0] || g_file) return;
-  g_file = std::fopen(path, "w");
-  if (!g_file) {
-    std::fprintf(stderr, "Pellmora: the trace file %s cannot be written; running untraced\n", path);
-    return;
+  if (path && path[0] && !g_file) {
+    g_file = std::fopen(path, "w");
+    if (g_file) {
+      g_ownsFile = true;
+      std::setvbuf(g_file, nullptr, _IOLBF, 0);
+    } else {
+      std::fprintf(stderr, "Pellmora: the trace file %s cannot be written; running untraced\n", path);
+    }
   }
-  g_ownsFile = true;
-  std::setvbuf(g_file, nullptr, _IOLBF, 0);
-  install();
+  // Shots follow the screen switches with or without a trace file.
+  if (g_file || appShotsActive()) install();
 }
 
 void appTraceOpenStream(std::FILE* stream) {
@@ -72,9 +122,10 @@ void appTraceOpenStream(std::FILE* stream) {
 }
 
 void appTraceClose() {
+  appShotsClose();
+  uninstall();
   if (!g_file) return;
   appTraceStoreCalls();
-  uninstall();
   if (g_ownsFile) std::fclose(g_file);
   g_file = nullptr;
   g_ownsFile = false;
@@ -82,8 +133,8 @@ void appTraceClose() {
 
 int32_t appTraceActive() { return g_file ? 1 : 0; }
 
-void appTraceSetFrame(int64_t frame) { g_frame = frame; }
-int64_t appTraceFrame() { return g_frame; }
+void appTraceSetFrame(int64_t frame) { g_frame.store(frame, std::memory_order_relaxed); }
+int64_t appTraceFrame() { return g_frame.load(std::memory_order_relaxed); }
 
 void appTrace(const char* kind, const char* detailFormat, ...) {
   if (!g_file) return;
@@ -92,7 +143,7 @@ void appTrace(const char* kind, const char* detailFormat, ...) {
   va_start(args, detailFormat);
   std::vsnprintf(detail, sizeof detail, detailFormat, args);
   va_end(args);
-  std::fprintf(g_file, "%lld %s %s\n", static_cast<long long>(g_frame), kind, detail);
+  std::fprintf(g_file, "%lld %s %s\n", static_cast<long long>(appTraceFrame()), kind, detail);
 }
 
 void appTraceStoreCalls() {

@@ -9,22 +9,28 @@
 //   movie play NAME
 //   profile save
 //   quit dialog|action|limit         why the main loop ends
+//   miss KIND NAME                   the first failed lookup of each kind and name
+//                                    (foundation/debug/miss_report.h; any thread)
+//   seed N                           PELLMORA_TEST_SEED replaced the start-up seed
+//   shot SCREEN FILE                 a shot (game/app/shots.h); also "shot skipped
+//                                    SCREEN" and "shot failed SCREEN REASON"
 // Without the variable nothing is opened and every entry returns at once. A file that
 // cannot be opened is reported once on stderr; the run goes on untraced. Lines are
 // flushed as they are written, so a crash keeps what came before it.
 //
-// Main thread only.
+// Main thread only, except the miss lines (any thread, serialised here).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-// appMain, before its steps: opens the file and installs the switch and sound observers.
+// appMain, before its steps: opens the file and the shots (shots.h) and installs the
+// switch and sound observers.
 void appTraceOpen();
 // The same for an open stream (tests); the stream stays the caller's. Null closes.
 void appTraceOpenStream(std::FILE* stream);
-// appMain, after its steps: the store lines owed, then the file is closed and the
-// observers removed.
+// appMain, after its steps: the shots closed, the store lines owed, then the file is
+// closed and the observers removed.
 void appTraceClose();
 int32_t appTraceActive();
 

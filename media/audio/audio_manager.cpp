@@ -18,6 +18,7 @@
 #include "foundation/text/name_hash.h"
 #include "media/audio/audio_manager_internal.h"
 #include "platform/fatal.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void ClAudioManager::playEventOneShot(const char* name) {
   char path[AUDIO_PATH_CHARS];
   if (!g_audio.ready || !eventPath(name, path)) return;
   const AudioInstance instance = createEventInstance(path);
-  if (!instance) return;
+  if (!instance) return missReport(MISS_EVENT, name);
   const bool started = audioInstanceStart(instance) == AUDIO_OK;
   audioInstanceRelease(instance);
   if (started && g_playObserver) g_playObserver(name);
@@ -223,7 +224,10 @@ AudioInstance ClAudioManager::startEventInstance(const char* name) {
   char path[AUDIO_PATH_CHARS];
   if (!g_audio.ready || !eventPath(name, path)) return AudioInstance{};
   const AudioInstance instance = createEventInstance(path);
-  if (!instance) return instance;
+  if (!instance) {
+    missReport(MISS_EVENT, name);
+    return instance;
+  }
   if (audioInstanceStart(instance) != AUDIO_OK) {
     audioInstanceRelease(instance);
     return AudioInstance{};

@@ -67,6 +67,9 @@ void decide() {
     return;
   }
   g_mode = WINDOW_MODE_WINDOWED;
+  // PELLMORA_FATAL_TO_STDERR=1 (scripted windowed runs): no box that could block.
+  const char* toStderr = std::getenv("PELLMORA_FATAL_TO_STDERR");
+  if (toStderr && std::strcmp(toStderr, "1") == 0) return;
   const PlatformFatalHook previous = platformSetFatalHook(fatalBox);
   // Someone (a test) installed a hook of their own: it stays.
   if (previous != platformFatalDefaultHook()) platformSetFatalHook(previous);

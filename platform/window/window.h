@@ -4,7 +4,8 @@
 //  - Headless or windowed is decided once per process (windowIsHeadless): headless when
 //    PELLMORA_HEADLESS=1, or when SDL's video starts no real display driver (it does not
 //    start, or only its "dummy" or "offscreen" driver does). Windowed leaves SDL's video
-//    up on the main thread; headless shuts it again.
+//    up on the main thread; headless shuts it again. Windowed runs show fatal messages
+//    in a box too, unless PELLMORA_FATAL_TO_STDERR=1 (scripted runs: stderr only).
 //  - Displays (windowEnumerateDisplays): windowed, one adapter whose outputs are SDL's
 //    displays (display 0 primary, every mode format 28, a refresh of 0 read as 60 Hz);
 //    headless, a fake list: one primary 1920 x 1080 output at 60 Hz unless a test set

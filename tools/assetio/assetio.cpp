@@ -1,9 +1,7 @@
-// Asset generators' shared code: PNG through libpng (out) and the engine's PNG decoder
+// Asset generators' shared code: PNG through the shared encoder (out) and the engine's PNG decoder
 // (in), files, command-line values.
 
 #include "tools/assetio/assetio.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,47 +16,18 @@
 #include <sstream>
 
 #include "foundation/memory/heap.h"
+#include "platform/image/png_write.h"
 #include "render/png_decoder.h"
 
 // [SECTION] PNG
-
-namespace {
-
-void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void flushNothing(png_structp) {}
-
-} // namespace
 
 bool assetioEncodePng(const AssetImage& image, std::vector<uint8_t>* png, std::string* error) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     *error = "an image to encode has no pixels or the wrong size";
     return false;
   }
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = p ? png_create_info_struct(p) : nullptr;
-  std::vector<uint8_t> out;
-  bool ok = p && info;
-  // libpng reports its errors by longjmp; nothing with a destructor is made below here.
-  if (ok && setjmp(png_jmpbuf(p))) ok = false;
-  if (ok) {
-    png_set_write_fn(p, &out, appendPngBytes, flushNothing);
-    png_set_IHDR(p, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(p, info);
-    for (int32_t y = 0; y < image.height; ++y) png_write_row(p, const_cast<png_bytep>(image.at(0, y)));
-    png_write_end(p, nullptr);
-  }
-  png_destroy_write_struct(&p, &info);
-  if (!ok) {
-    *error = "libpng could not encode an image";
-    return false;
-  }
-  *png = std::move(out);
-  return true;
+  return pngEncodeRgba(image.rgba.data(), image.rgba.size(), static_cast<uint32_t>(image.width),
+                       static_cast<uint32_t>(image.height), png, error);
 }
 
 bool assetioMemoryUp(int32_t largestSide, std::string* error) {
