@@ -2,7 +2,7 @@
 # Run by the pellmora_package step: cmake -DSTAGE=... -DCONTENT=... -D... -P package.cmake
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/ROMs)
-file(COPY ${CONTENT}/UI ${CONTENT}/Lang ${CONTENT}/Audio DESTINATION ${STAGE})
+file(COPY ${CONTENT}/UI ${CONTENT}/Lang ${CONTENT}/Audio ${CONTENT}/FMV DESTINATION ${STAGE})
 file(COPY ${ATLASES}/TexturesUI ${FONTS}/Fonts ${SHADERS} DESTINATION ${STAGE})
 if(EXISTS ${CONTENT}/art/Images)
   file(COPY ${CONTENT}/art/Images DESTINATION ${STAGE} PATTERN ".made-by-*" EXCLUDE)

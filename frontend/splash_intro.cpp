@@ -6,6 +6,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "frontend/screen_support.h"
+#include "game/app/trace.h"
 #include "game/session/session.h"
 #include "media/audio/audio_manager.h"
 #include "media/input/input.h"
@@ -88,7 +89,7 @@ void introScrollStep(float frameSeconds) {
 }
 
 void systemInitSplashFMV(ClWidget*, const UiEventCall*) {
-  moviePlay("YurnLogo");
+  if (moviePlay("YurnLogo")) appTrace("movie", "play %s", "YurnLogo");
   stopAndForget(logoSound());
   logoSound() = ClAudioManager::startEventInstance("FMVLogoSFX");
 }

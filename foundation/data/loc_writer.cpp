@@ -13,6 +13,60 @@ namespace {
 
 void put(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
+// One strict UTF-8 sequence (no overlong forms, no surrogates, at most U+10FFFF) at
+// s[*i]; *i moves past it.
+bool decodeCodePoint(const std::string& s, size_t* i, uint32_t* out, std::string* why) {
+  const uint8_t c = static_cast<uint8_t>(s[*i]);
+  uint32_t cp;
+  int extra;
+  if (c < 0x80) {
+    cp = c;
+    extra = 0;
+  } else if ((c & 0xE0) == 0xC0) {
+    cp = c & 0x1F;
+    extra = 1;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F;
+    extra = 2;
+  } else if ((c & 0xF8) == 0xF0) {
+    cp = c & 0x07;
+    extra = 3;
+  } else {
+    *why = "invalid UTF-8";
+    return false;
+  }
+  if (extra && *i + static_cast<size_t>(extra) >= s.size()) {
+    *why = "truncated UTF-8";
+    return false;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const uint8_t cc = static_cast<uint8_t>(s[*i + static_cast<size_t>(k)]);
+    if ((cc & 0xC0) != 0x80) {
+      *why = "invalid UTF-8";
+      return false;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    *why = "invalid UTF-8";
+    return false;
+  }
+  *i += static_cast<size_t>(extra) + 1;
+  *out = cp;
+  return true;
+}
+
+void appendUnits(std::u16string* out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out->push_back(static_cast<char16_t>(cp));
+  }
+}
+
 // Strict UTF-8 (no overlong forms, no surrogates, at most U+10FFFF) with the escapes.
 bool decodeText(const std::string& s, std::u16string* out, std::string* why) {
   out->clear();
@@ -54,52 +108,12 @@ bool decodeText(const std::string& s, std::u16string* out, std::string* why) {
       continue;
     }
     uint32_t cp;
-    int extra;
-    if (c < 0x80) {
-      cp = c;
-      extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      *why = "invalid UTF-8";
-      return false;
-    }
-    if (extra && i + static_cast<size_t>(extra) >= s.size()) {
-      *why = "truncated UTF-8";
-      return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const uint8_t cc = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) {
-        *why = "invalid UTF-8";
-        return false;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      *why = "invalid UTF-8";
-      return false;
-    }
+    if (!decodeCodePoint(s, &i, &cp, why)) return false;
     if (cp == 0) {
       *why = "NUL in a text";
       return false;
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out->push_back(static_cast<char16_t>(cp));
-    }
-    i += static_cast<size_t>(extra) + 1;
+    appendUnits(out, cp);
   }
   return true;
 }
@@ -201,4 +215,39 @@ bool langWriterParseText(const std::string& source, std::vector<LangWriterEntry>
 bool langWriterCompileText(const std::string& source, std::vector<uint8_t>* out, std::string* error) {
   std::vector<LangWriterEntry> entries;
   return langWriterParseText(source, &entries, error) && langWriterBuild(entries, out, error);
+}
+
+bool langWriterTextFile(const std::string& source, std::vector<uint8_t>* out, std::string* error) {
+  out->clear();
+  size_t i = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::u16string units = u"\xFEFF";
+  uint32_t line = 1;
+  while (i < source.size()) {
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') {
+      ++i; // CR LF is written as LF: the page draws a CR as a blank cell
+      continue;
+    }
+    uint32_t cp;
+    std::string why;
+    if (!decodeCodePoint(source, &i, &cp, &why)) {
+      *error = "line " + std::to_string(line) + ": " + why;
+      return false;
+    }
+    if (cp == 0) {
+      *error = "line " + std::to_string(line) + ": NUL in a text";
+      return false;
+    }
+    if (cp == '\n') ++line;
+    appendUnits(&units, cp);
+  }
+  if (units.size() * 2 > LANG_TEXT_FILE_MAX_BYTES) {
+    *error = "the text is over " + std::to_string(LANG_TEXT_FILE_MAX_BYTES) + " bytes as UTF-16";
+    return false;
+  }
+  out->resize(units.size() * 2);
+  for (size_t k = 0; k < units.size(); ++k) {
+    (*out)[2 * k] = static_cast<uint8_t>(units[k] & 0xFF);
+    (*out)[2 * k + 1] = static_cast<uint8_t>(units[k] >> 8);
+  }
+  return true;
 }

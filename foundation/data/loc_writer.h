@@ -13,6 +13,7 @@
 // Results: true when done; false with *error naming the line (text) or the reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,3 +28,11 @@ bool langWriterBuild(const std::vector<LangWriterEntry>& entries, std::vector<ui
                      bool oddTextOffsets = false);
 bool langWriterParseText(const std::string& source, std::vector<LangWriterEntry>* entries, std::string* error);
 bool langWriterCompileText(const std::string& source, std::vector<uint8_t>* out, std::string* error);
+
+// Text files of the language folder (RawTextFiles\): UTF-8 source text (a leading UTF-8
+// byte-order mark skipped, CR LF written as LF) as UTF-16LE bytes behind the byte-order
+// mark FF FE. No escapes: the text stands as written. false with *error naming the line
+// for invalid UTF-8 or a NUL, or for a result over LANG_TEXT_FILE_MAX_BYTES (the size the
+// front end's text pages refuse).
+constexpr size_t LANG_TEXT_FILE_MAX_BYTES = size_t{16} << 20;
+bool langWriterTextFile(const std::string& source, std::vector<uint8_t>* out, std::string* error);

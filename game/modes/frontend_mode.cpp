@@ -188,6 +188,10 @@ int32_t ClGameModeFrontEnd::enter(int32_t) {
   done = 0;
   emuHostInit();
   gameSession.inGame = 0;
+  // No game has run yet, so nothing is fading in: the fade quad, drawn over the whole
+  // picture every front-end tick, would else cover the screens black until the first
+  // return from a game (which sets the level to 1).
+  hdStage.fadeLevel = 1.0f;
   ClWidget* gameSwitcher = uiFindWidget("TheGameSwitcher");
   ClWidget* gameScreen = uiFindWidget("GameScreen");
   if (gameSwitcher && gameScreen) {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/e2e/image_compare.h"
+#include "tests/e2e/miss_check.h"
 #include "tests/e2e/wav_level.h"
 #include "tests/support/test_support.h"
 
@@ -135,6 +137,23 @@ TEST_F(Helpers, WavLevelsOfKnownSignals) {
   EXPECT_EQ(wavlevel::levelDbProgramFrames(wav, 500, 600), wavlevel::kSilenceDb);
   std::ofstream(root_ + "/bad.wav") << "RIFF";
   EXPECT_FALSE(wavlevel::readWav(root_ + "/bad.wav", &wav, &error));
+}
+
+TEST_F(Helpers, MissesOutsideTheAllowListAreNamedInOrder) {
+  std::ofstream(root_ + "/allowed.txt") << "# probes\nentry Optional.ini  # looked for at start-up\n\ntexture A\n";
+  std::set<std::string> allowed;
+  std::string error;
+  ASSERT_TRUE(misscheck::readAllowList(root_ + "/allowed.txt", &allowed, &error)) << error;
+  EXPECT_EQ(allowed, (std::set<std::string>{"entry Optional.ini", "texture A"}));
+  const std::string trace = "0 miss entry Optional.ini\n3 miss texture B\n4 screen miss\n9 miss widget W\n";
+  EXPECT_EQ(misscheck::unexpectedMisses(trace, allowed), (std::vector<std::string>{"texture B", "widget W"}));
+  std::ofstream(root_ + "/bad.txt") << "entry\n";
+  EXPECT_FALSE(misscheck::readAllowList(root_ + "/bad.txt", &allowed, &error));
+  EXPECT_NE(error.find("bad.txt:1"), std::string::npos) << error;
+  // The committed list reads.
+  allowed.clear();
+  EXPECT_TRUE(misscheck::readAllowList(std::string(PELLMORA_SOURCE_DIR) + "/tests/e2e/allowed_misses.txt", &allowed, &error))
+      << error;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/media/audio_manager_fixture.h"
 #include "tests/platform/audio/bank_corruptions.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -70,6 +71,25 @@ TEST_F(ManagerEvents, UnknownAndOverlongNamesPlayNothing) {
   EXPECT_EQ(audioInstancesInUse(), 0);
   ClAudioManager::playCue("UISelect");
   EXPECT_EQ(audioStartedEventTotal(), 0u) << "cues find nothing";
+}
+
+std::vector<std::string> g_misses;
+void recordMiss(const char* kind, const char* name) { g_misses.push_back(std::string(kind) + " " + name); }
+
+TEST_F(ManagerEvents, UnknownEventsAreReportedAsMissesByName) {
+  up();
+  g_misses.clear();
+  missSetObserver(recordMiss);
+  ClAudioManager::playEventOneShot("UISelect");
+  AudioInstance loop = ClAudioManager::startEventInstance("Loop");
+  EXPECT_TRUE(loop);
+  EXPECT_EQ(g_misses, std::vector<std::string>{}) << "a hit was reported";
+  ClAudioManager::playEventOneShot("Nope");
+  EXPECT_FALSE(ClAudioManager::startEventInstance("Gone"));
+  missSetObserver(nullptr);
+  EXPECT_EQ(g_misses, (std::vector<std::string>{"event Nope", "event Gone"}));
+  audioInstanceStop(loop, 1);
+  audioInstanceRelease(loop);
 }
 
 TEST_F(ManagerEvents, NamesMatchInAnyCase) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "tests/media/movie_fixture.h"
 
@@ -188,6 +192,69 @@ TEST(MovieDecode, LossyClipStaysCloseToTheGeneratedFrames) {
       squared += d * d;
     }
     const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squared / double(frameBytes) + 1e-9));
+    EXPECT_GE(psnr, 30.0) << "frame " << i;
+  }
+}
+
+// The logo generator: labels it can draw, and the animation's course (letters one by
+// one, all up by the half-way frame, black at the end).
+TEST(MovieGenLogo, LabelsAndTheirLetters) {
+  const struct {
+    const char* label;
+    bool ok;
+  } rows[] = {{"YURN", true}, {"yurn 2", true}, {"", false}, {"A-B", false}, {"\xC3\xA9", false}};
+  for (const auto& r : rows) EXPECT_EQ(moviegenLogoLabelOk(r.label), r.ok) << r.label;
+  std::string error;
+  EXPECT_FALSE(moviegenWriteLogoY4m("-", 64, 48, 4, "A-B", &error));
+  EXPECT_NE(error.find("letters"), std::string::npos);
+}
+
+// Bright luma pixels in the left and right halves of a logo frame.
+std::pair<int32_t, int32_t> brightHalves(const MovieGenFrame& f) {
+  int32_t left = 0, right = 0;
+  for (int32_t y = 0; y < f.height; ++y)
+    for (int32_t x = 0; x < f.width; ++x)
+      if (f.y[size_t(y) * f.width + x] > 200) ++(x < f.width / 2 ? left : right);
+  return {left, right};
+}
+
+TEST(MovieGenLogo, LettersAppearThenTheWholeFadesOut) {
+  constexpr int32_t kCount = 40;
+  const auto first = brightHalves(moviegenLogoFrame(0, kCount, 320, 180, "YURN"));
+  EXPECT_GT(first.first, 0) << "the first letter is up at once";
+  EXPECT_EQ(first.second, 0) << "the last letters are not";
+  const auto half = brightHalves(moviegenLogoFrame(kCount / 2, kCount, 320, 180, "YURN"));
+  EXPECT_GT(half.second, 0);
+  EXPECT_GT(half.first, first.first / 2);
+  const MovieGenFrame last = moviegenLogoFrame(kCount, kCount, 320, 180, "YURN");
+  EXPECT_EQ(*std::max_element(last.y.begin(), last.y.end()), 16) << "black at the end";
+}
+
+// The package's logo movie as the content build encodes it: 2.5 s of 320 x 180 pictures
+// that dav1d decodes close to the frames moviegen drew.
+TEST(MovieDecode, PackageLogoIsTheGeneratedLogo) {
+  std::vector<uint8_t> ivf;
+  {
+    FILE* f = std::fopen(PELLMORA_LOGO_MOVIE, "rb");
+    ASSERT_NE(f, nullptr) << PELLMORA_LOGO_MOVIE;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) ivf.insert(ivf.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  int32_t pictures = 0;
+  const std::vector<uint8_t> planes = decodePlanes(ivf, &pictures);
+  constexpr int32_t kW = 320, kH = 180, kCount = 75;
+  ASSERT_EQ(pictures, kCount);
+  const size_t frameBytes = size_t(kW) * kH * 3 / 2;
+  ASSERT_EQ(planes.size(), frameBytes * kCount);
+  for (int32_t i = 0; i < kCount; i += 7) {
+    const MovieGenFrame f = moviegenLogoFrame(i, kCount, kW, kH, "YURN");
+    double squared = 0.0;
+    for (size_t k = 0; k < size_t(kW) * kH; ++k) {
+      const double d = double(planes[i * frameBytes + k]) - double(f.y[k]);
+      squared += d * d;
+    }
+    const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squared / double(kW * kH) + 1e-9));
     EXPECT_GE(psnr, 30.0) << "frame " << i;
   }
 }

@@ -20,6 +20,7 @@
 #include "render/tex_anim.h"
 #include "tests/render/file_samples.h"
 #include "tests/render/texture_fixture.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -186,6 +187,21 @@ TEST_F(AtlasLoad, EveryPackedEntryIsFoundWithThePixelsOfItsSource) {
   EXPECT_EQ(atlasFindEntry("IM-Gen40"), nullptr);
   EXPECT_EQ(atlasFindEntry(nullptr), nullptr);
   EXPECT_EQ(atlasFindEntryByHash(nameHash("TexturesUI/Gen"), nameHash("IM-Gen1")), nullptr) << "registered under its alias only";
+}
+
+std::vector<std::string> g_misses;
+void recordMiss(const char* kind, const char* name) { g_misses.push_back(std::string(kind) + " " + name); }
+
+TEST_F(AtlasLoad, AnEntryNotInTheAtlasIsReportedAsAMiss) {
+  useFolder(PackedAtlas::dir() + "/out");
+  ASSERT_EQ(atlasLoad("TexturesUI/Gen", ATLAS_UI_ALIAS), 1);
+  g_misses.clear();
+  missSetObserver(recordMiss);
+  EXPECT_NE(atlasFindEntry(entryName(0).c_str()), nullptr);
+  EXPECT_EQ(g_misses, std::vector<std::string>{}) << "a hit was reported";
+  EXPECT_EQ(atlasFindEntry("IM-Gen40"), nullptr);
+  missSetObserver(nullptr);
+  EXPECT_EQ(g_misses, std::vector<std::string>{"atlas IM-Gen40"});
 }
 
 TEST_F(AtlasLoad, ASecondLoadReadsNothingAlsoUnderTheAlias) {

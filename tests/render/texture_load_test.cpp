@@ -12,6 +12,7 @@
 #include "foundation/archive/archive_writer.h"
 #include "foundation/text/name_hash.h"
 #include "tests/render/texture_fixture.h"
+#include "foundation/debug/miss_report.h"
 
 using namespace texturetest;
 using rendertest::debugLines;
@@ -117,6 +118,21 @@ TEST_P(TextureLoad, ANameWithoutExtensionFindsItsFileOnceAndBmpWins) {
   EXPECT_STREQ(both->name, ".\\both.bmp") << "extension order: .bmp, .png, .tga";
   expectPicture(both, bmp);
   EXPECT_EQ(archiveEntriesUsed(), 0) << "entries are closed once the textures are made";
+}
+
+std::vector<std::string> g_misses;
+void recordMiss(const char* kind, const char* name) { g_misses.push_back(std::string(kind) + " " + name); }
+
+TEST_P(TextureLoad, AMissingNameIsReportedAsATextureMissAndAFoundOneNot) {
+  put("a.png", writePng(pattern(4, 3, false, 1)));
+  ready();
+  g_misses.clear();
+  missSetObserver(recordMiss);
+  EXPECT_TRUE(textureLoad("a", 0, 4));
+  EXPECT_EQ(g_misses, std::vector<std::string>{}) << "the extension probes and the hit report nothing";
+  EXPECT_FALSE(textureLoad("nothing", 0, 4));
+  missSetObserver(nullptr);
+  EXPECT_EQ(g_misses, std::vector<std::string>{"texture nothing"});
 }
 
 TEST_P(TextureLoad, ALocalizedNameLoadsFromTheLanguageFolderOnce) {

@@ -8,6 +8,7 @@
 
 #include "foundation/debug/assert.h"
 #include "tests/ui/ui_fixture.h"
+#include "foundation/debug/miss_report.h"
 
 namespace {
 
@@ -89,6 +90,19 @@ protected:
   }
   ClWidget* w = nullptr;
 };
+
+std::vector<std::string> g_misses;
+void recordMiss(const char* kind, const char* name) { g_misses.push_back(std::string(kind) + " " + name); }
+
+TEST_F(Events, WidgetsLookedUpByNameAndNotFoundAreReportedAsMisses) {
+  g_misses.clear();
+  missSetObserver(recordMiss);
+  EXPECT_NE(uiFindWidget("Sw"), nullptr);
+  EXPECT_EQ(g_misses, std::vector<std::string>{}) << "a hit was reported";
+  EXPECT_EQ(uiFindWidget("NoSuchWidget"), nullptr);
+  missSetObserver(nullptr);
+  EXPECT_EQ(g_misses, std::vector<std::string>{"widget NoSuchWidget"});
+}
 
 TEST_F(Events, DefaultThenCallsInOrderSkippingUnregisteredNames) {
   w->fireEventByName("onGo");

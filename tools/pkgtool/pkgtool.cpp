@@ -5,6 +5,7 @@
 //   pkgtool extract <prefix> <folder> [--key-file=PATH]
 //   pkgtool eds <in.txt> <out.eds>       (pkgtool_data.cpp)
 //   pkgtool lang <in.txt> <out.lang>
+//   pkgtool utf16 <in.txt> <out.txt>     (pkgtool_data.cpp)
 //
 // LIST is "*" (every entry) or comma-separated extensions ("eds,lang"). The password
 // comes from PELLMORA_PACKAGE_PASSWORD or the first line of --key-file; it is never
@@ -31,6 +32,7 @@ int usage() {
                "       pkgtool extract <prefix> <folder> [--key-file=PATH]\n"
                "       pkgtool eds <in.txt> <out.eds>\n"
                "       pkgtool lang <in.txt> <out.lang>\n"
+               "       pkgtool utf16 <in.txt> <out.txt>\n"
                "LIST: * or comma-separated extensions. Password: PELLMORA_PACKAGE_PASSWORD or --key-file.\n"
                "extract: a wrong password cannot be detected for entries that are encrypted but not\n"
                "compressed (the format carries no check); they are written as undecipherable bytes.\n");

@@ -2,6 +2,8 @@
 //
 //   pkgtool eds <in.txt> <out.eds>    the indented node syntax (datatree_writer.h)
 //   pkgtool lang <in.txt> <out.lang>  UTF-8 KEY=text lines (loc_writer.h)
+//   pkgtool utf16 <in.txt> <out.txt>  a UTF-8 text as a UTF-16LE text file with its
+//                                     byte-order mark (langWriterTextFile)
 //
 // The output is checked by the engine's own reader before it is written.
 
@@ -44,9 +46,24 @@ bool readerAccepts(bool isTree, const std::vector<uint8_t>& image) {
   return ok;
 }
 
+int textFileCommand(const std::vector<std::string>& positional) {
+  if (positional.size() != 2) return -2;
+  std::vector<uint8_t> source;
+  if (!archiveWriterReadFile(positional[0], &source)) return failWith("cannot read " + positional[0] + " (not a readable file)");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!langWriterTextFile(std::string(source.begin(), source.end()), &bytes, &error)) {
+    return failWith(positional[0] + ": " + error);
+  }
+  if (!archiveWriterWriteFile(positional[1], bytes)) return failWith("cannot write " + positional[1]);
+  std::printf("wrote %zu bytes\n", bytes.size());
+  return 0;
+}
+
 } // namespace
 
 int pkgtoolDataCommand(const std::string& command, const std::vector<std::string>& positional) {
+  if (command == "utf16") return textFileCommand(positional);
   const bool isTree = command == "eds";
   if (!isTree && command != "lang") return -1;
   if (positional.size() != 2) return -2;

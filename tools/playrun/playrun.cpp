@@ -259,7 +259,8 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty() || save.empty() || trace.empty()) return usage("--input, --save and --trace are needed");
-  if (window && !std::getenv("DISPLAY")) return usage("--window needs a display (DISPLAY)");
+  const char* display = std::getenv("DISPLAY");
+  if (window && (!display || !*display)) return usage("--window needs a display (DISPLAY)");
 
   std::error_code ec;
   char pattern[] = "/tmp/playrun-XXXXXX";

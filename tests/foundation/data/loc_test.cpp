@@ -312,4 +312,56 @@ TEST_F(LocTest, MutatedImagesNeverCrash) {
   }
 }
 
+
+// Text files for the language folder: UTF-8 in, UTF-16LE behind FF FE out.
+struct TextFileCase {
+  const char* label;
+  std::string source;
+  std::u16string units; // after the byte-order mark; empty with error set
+  const char* error;    // a part of the message, or null
+};
+
+std::vector<TextFileCase> textFileCases() {
+  return {
+      {"plain", "AB\nC", u"AB\nC", nullptr},
+      {"empty", "", u"", nullptr},
+      {"utf8 mark skipped", "\xEF\xBB\xBFHi", u"Hi", nullptr},
+      {"crlf as lf", "A\r\nB\r", u"A\nB\r", nullptr},
+      {"no escapes", "a\\nb", u"a\\nb", nullptr},
+      {"pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00", nullptr},
+      {"bad byte names its line", "ok\nok\n\xC3", u"", "line 3: truncated UTF-8"},
+      {"surrogate refused", "\xED\xA0\x80", u"", "line 1: invalid UTF-8"},
+      {"nul refused", std::string("a\0b", 3), u"", "line 1: NUL"},
+  };
+}
+
+class LocTextFile : public testing::TestWithParam<TextFileCase> {};
+
+TEST_P(LocTextFile, WritesUtf16WithItsMark) {
+  const TextFileCase& c = GetParam();
+  std::vector<uint8_t> out;
+  std::string error;
+  const bool ok = langWriterTextFile(c.source, &out, &error);
+  if (c.error) {
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_TRUE(out.empty());
+    return;
+  }
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(out.size(), 2 + 2 * c.units.size());
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[1], 0xFE);
+  for (size_t i = 0; i < c.units.size(); ++i) {
+    EXPECT_EQ(out[2 + 2 * i] | (out[3 + 2 * i] << 8), c.units[i]) << "unit " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocTextFile, testing::ValuesIn(textFileCases()),
+                         [](const testing::TestParamInfo<TextFileCase>& i) {
+                           std::string n = i.param.label;
+                           std::replace(n.begin(), n.end(), ' ', '_');
+                           return n;
+                         });
+
 } // namespace
