@@ -290,27 +290,31 @@ TEST_F(PellmoraProcess, HeadlessRunWithTheRendererUpEndsCleanlyOnSigterm) {
 
 TEST_F(PellmoraProcess, WithoutADisplayThePackagePlaysHeadlessToTheTitleAndSigtermEndsIt) {
   // As a user would start it: the package in the working folder, no display, no test
-  // switches (headless by itself, paced).
+  // switches (headless by itself, paced); only the keys come from a script.
   for (const char* part : {"/AR_win32.mtc", "/AR_win32.mdf"})
     fs::copy_file(std::string(PELLMORA_PACKAGE_DIR) + part, work_ + part, fs::copy_options::overwrite_existing);
   Spec s = spec({}, "title");
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PELLMORA_HEADLESS", "PELLMORA_UNPACED", "SDL_VIDEODRIVER",
-                           "PELLMORA_AUDIO_SINK", "PELLMORA_TRACE", "MONKEY_SCHEME"})
+                           "PELLMORA_AUDIO_SINK", "PELLMORA_TRACE", "MONKEY_SCHEME", "PELLMORA_FRAME_TIMES"})
     s.unset.push_back(name);
   const std::string trace = root_ + "/title.trace";
   setEnv(s, "PELLMORA_TRACE", trace);
+  // Return pressed now and then, as an impatient player would: the splash and the intro
+  // are skipped to the title.
+  const std::string script = work_ + "/impatient.txt";
+  {
+    std::ofstream out(script);
+    for (int f = 10; f < 6000; f += 20) out << f << " key Return down\n" << f + 1 << " key Return up\n";
+  }
+  setEnv(s, "PELLMORA_INPUT_SCRIPT", script);
   setEnv(s, "LIBGL_ALWAYS_SOFTWARE", "1");
   setEnv(s, "MESA_SHADER_CACHE_DISABLE", "true");
   setEnv(s, "LSAN_OPTIONS", "suppressions=" + std::string(PELLMORA_SOURCE_DIR) + "/tests/platform/gfx/gl_driver_leaks.supp");
   const pid_t pid = childprocess::start(s);
   ASSERT_GT(pid, 0);
-  // The splash plays out in real time first; then the title, or the main menu in a
-  // layout without the intro and title screens.
   bool reached = false;
   for (int waited = 0; !reached && waited < 240 && childprocess::running(pid); ++waited) {
-    const std::string traced = childprocess::readText(trace);
-    reached = traced.find(" screen TitleScreen\n") != std::string::npos ||
-              traced.find(" screen MainMenu\n") != std::string::npos;
+    reached = childprocess::readText(trace).find(" screen TitleScreen\n") != std::string::npos;
     if (!reached) usleep(500 * 1000);
   }
   kill(pid, SIGTERM);
