@@ -6,9 +6,10 @@
 //    one player on the keyboard starts the demo cartridge at frame 100
 //    and attacks; frame_ms_mean and frame_ms_p99 over program frames 600-3000 (1920 x
 //    1080: emulator, game layer, UI and composition). Smoke: frames 150-200.
-//  - BM_Startup (the package as built): startup_ms, from just before exec to the end of the first frame that
-//    shows "TitleScreen" (the main menu in a layout without the title), with Return held
-//    from the first frame to skip the splash; the median of 5 launches (smoke: 1).
+//  - BM_Startup (the package as built): startup_ms, from just before exec to the end of
+//    the first frame that shows "TitleScreen", with Return pressed every 5 frames from
+//    the first (a key held from the first frame is one press, taken before the splash is
+//    up; the splash and the intro skip on a press); the median of 5 launches (smoke: 1).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -217,17 +218,18 @@ void BM_Startup(benchmark::State& state) {
     for (int i = 0; i < launches; ++i) {
       const std::string tag = "start" + std::to_string(i);
       int64_t execNs = 0;
-      if (!scratch.play(tag, "0 key Return down\n", 1200, &execNs, {"TitleScreen", "MainMenu"})) {
+      std::string presses;
+      for (int f = 0; f < 1200; f += 5) presses += std::to_string(f) + " key Return down\n" + std::to_string(f + 1) + " key Return up\n";
+      if (!scratch.play(tag, presses, 1200, &execNs, {"TitleScreen"})) {
         state.SkipWithError("the program did not end with 0");
         return;
       }
-      int64_t shown = scratch.screenFrame(tag, "TitleScreen");
-      if (shown < 0) shown = scratch.screenFrame(tag, "MainMenu");
+      const int64_t shown = scratch.screenFrame(tag, "TitleScreen");
       int64_t endNs = -1;
       for (const FrameTime& t : scratch.frameTimes(tag))
         if (t.frame == shown) endNs = t.end;
       if (shown < 0 || endNs < 0) {
-        state.SkipWithError("no title or main menu within 1200 frames");
+        state.SkipWithError("no title within 1200 frames");
         return;
       }
       ms.push_back(static_cast<double>(endNs - execNs) / 1e6);
