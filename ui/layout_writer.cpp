@@ -3,8 +3,11 @@
 #include "ui/layout_writer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <unordered_map>
 
 #include "foundation/text/name_hash.h"
@@ -574,6 +577,96 @@ bool euiWriterParseText(const std::string& source, EuiWriterLayout* layout, std:
 bool euiWriterCompileText(const std::string& source, std::vector<uint8_t>* out, std::string* error) {
   EuiWriterLayout layout;
   return euiWriterParseText(source, &layout, error) && euiWriterBuild(layout, out, error);
+}
+
+// [SECTION] Include files
+
+namespace {
+
+constexpr int kIncludeDepth = 8;
+
+struct Expanded {
+  std::string text;
+  std::vector<std::string> origin; // "FILE line N" per line of text
+};
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// An include's name: a path that stays below the including file's folder.
+bool includeNameIsSafe(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool expandFile(const std::string& path, const std::string& indent, int depth, Expanded* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(error, "cannot read " + path);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string source = whole.str();
+  size_t start = 0;
+  int lineNo = 0;
+  while (start < source.size()) {
+    size_t end = source.find('\n', start);
+    if (end == std::string::npos) end = source.size();
+    std::string text = source.substr(start, end - start);
+    start = end + 1;
+    ++lineNo;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const std::string where = path + " line " + std::to_string(lineNo);
+    size_t lead = 0;
+    while (lead < text.size() && text[lead] == ' ') ++lead;
+    const std::string rest = text.substr(lead);
+    // The root of an included file names its top record when it is compiled alone.
+    if (depth > 0 && lead == 0 && (rest == "root" || rest.rfind("root ", 0) == 0)) continue;
+    if (rest == "include" || rest.rfind("include ", 0) == 0) {
+      std::string name = rest.size() > 8 ? rest.substr(8) : std::string();
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+      if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+      else if (name.find_first_of(" \"") != std::string::npos) return fail(error, where + ": include wants one file name");
+      if (!includeNameIsSafe(name)) {
+        return fail(error, where + ": include \"" + name + "\" is not a relative path below this file's folder");
+      }
+      if (depth + 1 >= kIncludeDepth) return fail(error, where + ": includes nest deeper than " + std::to_string(kIncludeDepth) + " (a cycle?)");
+      std::string inner;
+      if (!expandFile(folderOf(path) + name, indent + text.substr(0, lead), depth + 1, out, &inner)) {
+        return fail(error, where + ": " + inner);
+      }
+      continue;
+    }
+    out->text += (rest.empty() ? std::string() : indent) + text;
+    out->text += '\n';
+    out->origin.push_back(where);
+  }
+  return true;
+}
+
+} // namespace
+
+bool euiWriterCompileFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  Expanded expanded;
+  if (!expandFile(path, std::string(), 0, &expanded, error)) return false;
+  std::string inner;
+  if (euiWriterCompileText(expanded.text, out, &inner)) return true;
+  // The parser counts lines of the expanded text: name the file and line they came from.
+  int lineNo = 0;
+  if (std::sscanf(inner.c_str(), "line %d: ", &lineNo) == 1 && lineNo >= 1 && size_t(lineNo) <= expanded.origin.size()) {
+    const size_t colon = inner.find(": ");
+    return fail(error, expanded.origin[size_t(lineNo) - 1] + inner.substr(colon));
+  }
+  return fail(error, path + ": " + inner);
 }
 
 // [SECTION] Shared text helpers

@@ -23,6 +23,11 @@
 //     call HASHED ARG...              ARG: 12 (int), 1.5 (a float has a dot), "text",
 //                                     #HASHED (a name hash), raw:TYPE:XXXXXXXX (any type
 //                                     with those 4 value bytes)
+//   include FILE                      (files only, euiWriterCompileFile) the lines of
+//                                     FILE, a bare word or "quoted" path below the
+//                                     including file's folder, in place of this line and
+//                                     indented by its indentation; FILE's own top-level
+//                                     root line is left out
 // Record names are bare words or "quoted", at most 31 bytes, unique. HASHED is a bare
 // word (its nameHash) or @XXXXXXXX (that hash).
 //
@@ -86,6 +91,14 @@ bool euiWriterBuild(const EuiWriterLayout& layout, std::vector<uint8_t>* out, st
 bool euiWriterParseText(const std::string& source, EuiWriterLayout* layout, std::string* error);
 // Parse and build.
 bool euiWriterCompileText(const std::string& source, std::vector<uint8_t>* out, std::string* error);
+
+// The description in the file at path with its include lines expanded (up to 8 deep),
+// then parsed and built. An included path must be relative, without "..", "." or empty
+// components or backslashes, so it names a file in the including file's folder or below.
+// false with *error naming the file and line (of the include line, or of the line in
+// the file it came from): a file that cannot be read, a bad or refused include, too
+// deep a nesting (a cycle), or any parse or build error.
+bool euiWriterCompileFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
 
 // [SECTION] Dump
 

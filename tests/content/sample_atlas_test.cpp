@@ -69,7 +69,7 @@ protected:
 TEST_F(SampleAtlas, EveryImageOfTheArtListsIsFoundInItsAtlas) {
   ASSERT_EQ(atlasLoad(ATLAS_UI_NAME, ATLAS_UI_ALIAS), 1);
   ASSERT_EQ(atlasLoad(ATLAS_UI_FULL_NAME, ATLAS_UI_FULL_ALIAS), 1);
-  expectEveryImage(ATLAS_UI_ALIAS, {"hd", "hud", "frontend"});
+  expectEveryImage(ATLAS_UI_ALIAS, {"hd", "hud", "frontend", "screens"});
   expectEveryImage(ATLAS_UI_FULL_ALIAS, {"full"});
   EXPECT_NE(atlasFindEntry("IM-ArrowSmall_224"), nullptr) << "by name in UIAtlas";
   EXPECT_EQ(atlasFindEntry("IM-ArrowFull_1080"), nullptr) << "UIAtlasFull is not searched by name";

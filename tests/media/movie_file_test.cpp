@@ -230,7 +230,7 @@ TEST(MovieGenLogo, LettersAppearThenTheWholeFadesOut) {
   EXPECT_EQ(*std::max_element(last.y.begin(), last.y.end()), 16) << "black at the end";
 }
 
-// The package's logo movie as the content build encodes it: 2.5 s of 320 x 180 pictures
+// The package's logo movie as the content build encodes it: 2.5 s of 1920 x 1080 pictures
 // that dav1d decodes close to the frames moviegen drew.
 TEST(MovieDecode, PackageLogoIsTheGeneratedLogo) {
   std::vector<uint8_t> ivf;
@@ -243,7 +243,7 @@ TEST(MovieDecode, PackageLogoIsTheGeneratedLogo) {
   }
   int32_t pictures = 0;
   const std::vector<uint8_t> planes = decodePlanes(ivf, &pictures);
-  constexpr int32_t kW = 320, kH = 180, kCount = 75;
+  constexpr int32_t kW = 1920, kH = 1080, kCount = 75;
   ASSERT_EQ(pictures, kCount);
   const size_t frameBytes = size_t(kW) * kH * 3 / 2;
   ASSERT_EQ(planes.size(), frameBytes * kCount);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/foundation/memory_environment.h"
 #include "tests/ui/ui_fixture.h"
@@ -291,6 +295,80 @@ TEST(WriterModel, RefusesBadIndicesAndOversizedValues) {
   EXPECT_NE(error.find("name hash is 0"), std::string::npos);
   model.records[1].name = "B";
   EXPECT_TRUE(euiWriterBuild(model, &out, &error)) << error;
+}
+
+// Include lines: a file's lines placed under the including line at its indentation.
+class IncludeFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("eui_include_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "sub");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string put(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(IncludeFiles, SubtreeCompilesAsIfWrittenInPlace) {
+  // The included file's own root line is left out; nested includes resolve from their
+  // own folder; a CRLF file reads like an LF one.
+  put("sub/hud.txt", "root Hud\r\nwidget Hud\r\n  int x 1\r\n  include \"bits.txt\"\r\n");
+  put("sub/bits.txt", "# bits\nwidget Bit\n  text label \"B\"\n");
+  const std::string main = put("main.txt", "root Game\nwidget Game\n  widget InGame\n    include sub/hud.txt\n  widget After\n");
+  std::vector<uint8_t> included, inline_;
+  std::string error;
+  ASSERT_TRUE(euiWriterCompileFile(main, &included, &error)) << error;
+  ASSERT_TRUE(euiWriterCompileText("root Game\nwidget Game\n  widget InGame\n    widget Hud\n      int x 1\n"
+                                   "      widget Bit\n        text label \"B\"\n  widget After\n",
+                                   &inline_, &error))
+      << error;
+  EXPECT_EQ(included, inline_);
+}
+
+struct IncludeError {
+  const char* name;
+  const char* main;     // main.txt
+  const char* expected; // part of the message
+};
+
+class IncludeErrors : public IncludeFiles, public ::testing::WithParamInterface<IncludeError> {};
+
+TEST_P(IncludeErrors, NameTheFileAndLine) {
+  put("sub/ok.txt", "widget Ok\n");
+  put("sub/loop.txt", "widget L\n  include loop.txt\n");
+  put("sub/bad.txt", "widget Bad\n  int x zz\n");
+  put("outside.txt", "widget Out\n");
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(euiWriterCompileFile(put("main.txt", GetParam().main), &out, &error));
+  EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+  EXPECT_TRUE(out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, IncludeErrors,
+    ::testing::Values(
+        IncludeError{"missingFile", "widget A\n  include sub/none.txt\n", "main.txt line 2: cannot read"},
+        IncludeError{"absolutePath", "widget A\n  include /etc/passwd\n", "main.txt line 2: include \"/etc/passwd\" is not a relative path"},
+        IncludeError{"parentFolder", "widget A\n  include sub/../../outside.txt\n", "is not a relative path"},
+        IncludeError{"dotPart", "widget A\n  include ./sub/ok.txt\n", "is not a relative path"},
+        IncludeError{"backslash", "widget A\n  include sub\\ok.txt\n", "is not a relative path"},
+        IncludeError{"noName", "widget A\n  include\n", "is not a relative path"},
+        IncludeError{"twoNames", "widget A\n  include sub/ok.txt sub/ok.txt\n", "include wants one file name"},
+        IncludeError{"cycle", "widget A\n  include sub/loop.txt\n", "nest deeper than 8"},
+        IncludeError{"errorInside", "widget A\n  include sub/bad.txt\n", "bad.txt line 2: \"zz\" is not a 32-bit integer"},
+        IncludeError{"errorAfter", "widget A\n  include sub/ok.txt\n  child Nobody\n", "main.txt line 3: no record is named"}),
+    [](const ::testing::TestParamInfo<IncludeError>& p) { return std::string(p.param.name); });
+
+TEST(IncludeFile, MainFileThatCannotBeReadSaysSo) {
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(euiWriterCompileFile("/nonexistent/main.txt", &out, &error));
+  EXPECT_NE(error.find("cannot read /nonexistent/main.txt"), std::string::npos) << error;
 }
 
 } // namespace

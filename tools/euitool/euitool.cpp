@@ -1,7 +1,7 @@
 // euitool: layout images from readable descriptions, and back.
 //
-//   euitool compile IN.txt OUT.eui   the description syntax of ui/layout_writer.h; the
-//                                    image is read back through the engine's reader
+//   euitool compile IN.txt OUT.eui   the description syntax of ui/layout_writer.h, with
+//                                    its include lines expanded; the image is read back through the engine's reader
 //                                    before it is written
 //   euitool dump IN.eui              prints the description of any image the reader
 //                                    accepts (compiling it gives the same bytes)
@@ -47,11 +47,9 @@ struct Memory {
 };
 
 int compile(const std::string& in, const std::string& out) {
-  std::vector<uint8_t> source;
-  if (!archiveWriterReadFile(in, &source)) return failWith("cannot read " + in);
   std::vector<uint8_t> image;
   std::string error;
-  if (!euiWriterCompileText(std::string(source.begin(), source.end()), &image, &error)) return failWith(in + ": " + error);
+  if (!euiWriterCompileFile(in, &image, &error)) return failWith(error);
   Memory memory;
   if (!memory.up) return failWith("no memory");
   UiLayoutRelocation relocation;
