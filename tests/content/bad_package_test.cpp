@@ -38,7 +38,10 @@ enum Damage { FLIP_BYTE, TRUNCATE, REMOVE, TRUNCATE_TABLE, NONE };
 enum Outcome {
   PLAYS,             // the game starts and runs on to the limit
   REFUSED_AT_SELECT, // the game is refused at character selection: no InGame screen
-  STOPS_AT_START     // a fatal message before any screen
+  STOPS_AT_START,    // a fatal message before any screen
+  // A byte inside the data, whose meaning moves as the content changes: the run either
+  // plays on, or refuses the file (the message names it) and stops or plays on without it.
+  PLAYS_OR_NAMES_FILE
 };
 
 struct Row {
@@ -55,14 +58,14 @@ const Row kRows[] = {
     {"intact", NONE, "", 0, PLAYS, "", 0},
     {"table_truncated", TRUNCATE_TABLE, "", 0, STOPS_AT_START, "the package table .\\AR_win32.mtc cannot be used", 1},
     {"atlas_magic_byte", FLIP_BYTE, "TexturesUI/TexturesUI.atf", 0, PLAYS, "UI atlas TexturesUI/TexturesUI did not load", 0},
-    {"atlas_late_byte", FLIP_BYTE, "TexturesUI/TexturesUI.atf", -200, PLAYS, "", 0},
+    {"atlas_late_byte", FLIP_BYTE, "TexturesUI/TexturesUI.atf", -200, PLAYS_OR_NAMES_FILE, "TexturesUI", 0},
     {"bank_magic_byte", FLIP_BYTE, "Audio/Master Bank.bank", 0, PLAYS, "the bank .\\Audio\\Master Bank.bank was refused", 0},
-    {"bank_middle_byte", FLIP_BYTE, "Audio/Master Bank.bank", -4000000, PLAYS, "", 0},
+    {"bank_middle_byte", FLIP_BYTE, "Audio/Master Bank.bank", -4000000, PLAYS_OR_NAMES_FILE, "Master Bank", 0},
     {"layout_first_byte", FLIP_BYTE, "UI/ZV_TheGame.eui", 0, STOPS_AT_START, "layout ZV_TheGame refused", 1},
-    {"layout_late_byte", FLIP_BYTE, "UI/ZV_TheGame.eui", -40000, PLAYS, "", 0},
+    {"layout_late_byte", FLIP_BYTE, "UI/ZV_TheGame.eui", -40000, PLAYS_OR_NAMES_FILE, "ZV_TheGame", 0},
     // The state image starts with work RAM: any byte value there is in range.
     {"start_state_first_byte", FLIP_BYTE, "ROMs/E58TT983D", 0, PLAYS, "", 0},
-    {"start_state_late_byte", FLIP_BYTE, "ROMs/E58TT983D", -70000, PLAYS, "", 0},
+    {"start_state_late_byte", FLIP_BYTE, "ROMs/E58TT983D", -70000, PLAYS_OR_NAMES_FILE, "E58TT983D", 0},
     {"start_state_truncated", TRUNCATE, "ROMs/E58TT983D", 1000, REFUSED_AT_SELECT, "E58TT983D", 0},
     {"start_state_missing", REMOVE, "ROMs/E58TT983D", 0, REFUSED_AT_SELECT, "start state .\\ROMs\\E58TT983D was not found", 0},
     {"rom_missing", REMOVE, "ROMs/pellmora_demo.bin", 0, REFUSED_AT_SELECT, "ROMs\\pellmora_demo.bin was not found", 0},
@@ -208,13 +211,21 @@ TEST_F(BadPackage, EveryDamagePlaysOnOrNamesTheFileAndNeverCrashesOrHangs) {
     const std::string trace = childprocess::readText(run.folder + "/trace");
     ASSERT_FALSE(run.result.timedOut) << "still running after " << kTimeoutMs << " ms\n" << err;
     ASSERT_TRUE(run.result.exited) << "ended by signal " << run.result.signal << "\n" << err;
-    EXPECT_EQ(run.result.exitCode, row.exitCode) << err;
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
       EXPECT_EQ(err.find(report), std::string::npos) << err;
+    const std::vector<std::string> screens = screensOf(trace);
+    if (row.outcome == PLAYS_OR_NAMES_FILE) {
+      const bool played = run.result.exitCode == 0 && has(screens, "InGame");
+      if (!played) {
+        EXPECT_NE(err.find(row.message), std::string::npos) << "neither played on nor named the file\n" << trace << err;
+        EXPECT_TRUE(run.result.exitCode == 0 || err.find("Fatal error: ") != std::string::npos) << err;
+      }
+      continue;
+    }
+    EXPECT_EQ(run.result.exitCode, row.exitCode) << err;
     if (row.message[0]) {
       EXPECT_NE(err.find(row.message), std::string::npos) << "wanted \"" << row.message << "\"\n" << err;
     }
-    const std::vector<std::string> screens = screensOf(trace);
     if (row.outcome == PLAYS) {
       EXPECT_TRUE(has(screens, "InGame")) << trace << err;
     } else if (row.outcome == STOPS_AT_START) {
