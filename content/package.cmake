@@ -12,8 +12,15 @@ file(COPY_FILE ${ROM} ${STAGE}/ROMs/pellmora_demo.bin)
 file(COPY_FILE ${PROJECT_INI} ${STAGE}/project.ini)
 # The data trees (Scripts\) and the overlays' detector images (Detectors\).
 file(COPY ${TREES}/ DESTINATION ${STAGE})
-file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${PKGTOOL} pack ${STAGE} ${OUT}/AR_win32 RESULT_VARIABLE rc)
+# Packed beside OUT and renamed into place only when whole, so a pack that fails half-way
+# never leaves a table of one build beside the data of another.
+set(work ${OUT}.tmp)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+execute_process(COMMAND ${PKGTOOL} pack ${STAGE} ${work}/AR_win32 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "pkgtool could not pack ${STAGE}")
+  file(REMOVE_RECURSE ${work})
+  message(FATAL_ERROR "pkgtool could not pack ${STAGE} (exit ${rc})")
 endif()
+file(REMOVE_RECURSE ${OUT})
+file(RENAME ${work} ${OUT})

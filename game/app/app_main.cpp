@@ -139,7 +139,9 @@ void mainStartup() { appStartup(); }
 
 // PELLMORA_FRAME_TIMES=FILE: one line "FRAME START END" a frame, the frame tick's
 // number and CLOCK_MONOTONIC nanoseconds before the message pump and after the tick (for
-// the frame benchmark). Fully buffered; a file that cannot be written is reported once.
+// the frame benchmark). Line-buffered, so a watcher (the soak) sees each frame as it
+// ends; the write falls between one frame's end and the next one's start, outside both.
+// A file that cannot be written is reported once.
 class ClFrameTimes {
 public:
   ClFrameTimes() {
@@ -147,6 +149,7 @@ public:
     if (!path || !*path) return;
     file_ = std::fopen(path, "w");
     if (!file_) std::fprintf(stderr, "Pellmora: the frame-times file %s cannot be written\n", path);
+    else std::setvbuf(file_, nullptr, _IOLBF, 0);
   }
   ~ClFrameTimes() {
     if (file_) std::fclose(file_);

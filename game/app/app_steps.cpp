@@ -16,6 +16,7 @@
 
 #include "foundation/archive/archive.h"
 #include "foundation/concurrency/jobs.h"
+#include "foundation/containers/byte_reader.h"
 #include "foundation/concurrency/task_thread.h"
 #include "foundation/data/datatree.h"
 #include "foundation/data/engine_state.h"
@@ -140,7 +141,21 @@ void startPackage() {
   archivePoolInit();
   archiveEntryPoolInit();
   archiveMountRequestPoolInit();
-  if (archiveMount()) archivePreloadData(nameHash("AR"));
+  if (archiveMount()) {
+    archivePreloadData(nameHash("AR"));
+    return;
+  }
+  // A package that is there but refused would otherwise show only as every asset
+  // missing, and the first fatal message would blame one of them.
+  char table[TEXT_BUFFER_CHARS];
+  strCopyBounded(table, pathsBaseFolder(), sizeof table);
+  strAppendBounded(table, "AR_win32.mtc");
+  pathNormalise(table);
+  if (fileExists(table)) {
+    const char* why = byteReaderLastCorruption();
+    std::fprintf(stderr, "Pellmora: the package table %s cannot be used%s%s%s; running without the package\n", table,
+                 why[0] ? " (" : "", why, why[0] ? ")" : "");
+  }
 }
 
 void startProjectIni() {

@@ -182,7 +182,12 @@ int32_t ClAudioManager::loadMetadataContainer(const char* name) {
   AudioBank* bank = nullptr;
   const int32_t loaded = audioBankLoadMemory(entry->data, size, &bank); // the engine copies
   archiveCloseEntry(entry);
-  if (loaded != AUDIO_OK) return 0;
+  if (loaded != AUDIO_OK) {
+    // Refused banks leave their events silent; say which file, or nobody can tell why.
+    std::fprintf(stderr, "audio: the bank %s was refused (error %d); its events stay silent\n", path,
+                 static_cast<int>(loaded));
+    return 0;
+  }
   bindHandles(bank);
   return 1;
 }

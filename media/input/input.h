@@ -248,6 +248,8 @@ public:
   // Fetches the 22 digital, 3 analog and 3 action-set handles by name.
   void lookUpSteamInputHandles();
   // Adds slot s's controller actions into its current frame (nothing unless connected).
+  // While the input tester runs, its DeviceControls of the slot stand in for the
+  // controller, read through the controller's default mapping.
   void readSteamInputSlot(int32_t slot);
 
   ClKeyboardBackend* keyboardBackend() const { return keyboard_; }

@@ -151,7 +151,46 @@ void ClInputHWtoECPlatform::maintainControllerSlots() {
   }
 }
 
+namespace {
+
+// The DeviceControls entry of each game-controller button (SDL_GameControllerButton
+// order); -1 for buttons the controls have no entry for.
+constexpr int32_t kPadButtonControls[PAD_BUTTON_COUNT] = {
+    CONTROL_A,         CONTROL_B,          CONTROL_X,         CONTROL_Y,        CONTROL_SELECT, -1, CONTROL_START,
+    CONTROL_L3,        CONTROL_R3,         CONTROL_LB,        CONTROL_RB,       CONTROL_DPAD_UP, CONTROL_DPAD_DOWN,
+    CONTROL_DPAD_LEFT, CONTROL_DPAD_RIGHT, -1,                -1,               -1,             -1, -1,
+    -1};
+static_assert(INPUT_DIGITAL_ACTION_COUNT == CONTROLLER_DIGITAL_COUNT && INPUT_ANALOG_ACTION_COUNT == CONTROLLER_ANALOG_COUNT,
+              "the tester's controls go through the controller's own mapping");
+
+// The input tester's DeviceControls of a slot read as a pad with the default mapping
+// would be: the current set's buttons, and the left stick for the set's directions (up
+// positive, as the tester writes it).
+void readTesterSlot(int32_t slot) {
+  const int32_t set = steamInputCurrentActionSet();
+  if (set < 0 || set >= INPUT_ACTION_SET_COUNT) return;
+  const float* c = inputSlots.controls[slot];
+  for (const ControllerBinding& b : kControllerBindings) {
+    if (b.set != set || b.button < 0 || b.button >= PAD_BUTTON_COUNT) continue;
+    const int32_t control = kPadButtonControls[b.button];
+    if (control >= 0 && c[control] > 0.5f) inputActionAdd(slot, kInputDigitalActionTargets[b.action], 1.0f);
+  }
+  const float x = c[CONTROL_LEFT_X], y = c[CONTROL_LEFT_Y];
+  if (y > kStickThreshold) inputActionAdd(slot, kAnalogTargets[set][0], 1.0f);
+  if (y < -kStickThreshold) inputActionAdd(slot, kAnalogTargets[set][1], 1.0f);
+  if (x < -kStickThreshold) inputActionAdd(slot, kAnalogTargets[set][2], 1.0f);
+  if (x > kStickThreshold) inputActionAdd(slot, kAnalogTargets[set][3], 1.0f);
+}
+
+} // namespace
+
 void ClInputHWtoECPlatform::readSteamInputSlot(int32_t slot) {
+  if (slot < 0 || slot >= INPUT_SLOT_COUNT) return;
+  // The tester stands in for every device, so its controls are the slot's controller.
+  if (monkeyIsActive()) {
+    readTesterSlot(slot);
+    return;
+  }
   if (!controllers_ || slot < 0 || slot >= INPUT_SLOT_COUNT || !inputSlots.connected[slot]) return;
   const uint64_t handle = inputSlots.handle[slot];
   for (int32_t i = 0; i < INPUT_DIGITAL_ACTION_COUNT; ++i) {

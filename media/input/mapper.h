@@ -3,7 +3,7 @@
 // slot whose number is the player's number (inputMapperRunAll).
 //
 //  - ClInputMapperMenus (all front-end and in-game input): the slot's controller
-//    actions, then the keyboard bindings of the current action set whose key is down
+//    actions (while the input tester runs, its controls of the slot), then the keyboard bindings of the current action set whose key is down
 //    (state 1) in the slot's key block. Only slot 0 has key states, so keys act for
 //    player 0 only.
 //  - ClInputMapperGAMENormalGameplay maps nothing. ClInputMapperDebugCamera maps the

@@ -1,7 +1,7 @@
 // The program as a whole, run as a child process with scratch XDG folders and a scratch
 // working folder: the step order of a short run, the help text, the single-instance
-// guard, SIGTERM, and where the save folder ends up.
-// Still wanted: a run with the sample package once the content build makes one.
+// guard, SIGTERM, where the save folder ends up, and the sample package played headless
+// to the title as a user would start it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -286,6 +286,47 @@ TEST_F(PellmoraProcess, HeadlessRunWithTheRendererUpEndsCleanlyOnSigterm) {
   EXPECT_EQ(r.exitCode, 0) << err;
   EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
   EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
+}
+
+TEST_F(PellmoraProcess, WithoutADisplayThePackagePlaysHeadlessToTheTitleAndSigtermEndsIt) {
+  // As a user would start it: the package in the working folder, no display, no test
+  // switches (headless by itself, paced); only the keys come from a script.
+  for (const char* part : {"/AR_win32.mtc", "/AR_win32.mdf"})
+    fs::copy_file(std::string(PELLMORA_PACKAGE_DIR) + part, work_ + part, fs::copy_options::overwrite_existing);
+  Spec s = spec({}, "title");
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PELLMORA_HEADLESS", "PELLMORA_UNPACED", "SDL_VIDEODRIVER",
+                           "PELLMORA_AUDIO_SINK", "PELLMORA_TRACE", "MONKEY_SCHEME", "PELLMORA_FRAME_TIMES"})
+    s.unset.push_back(name);
+  const std::string trace = root_ + "/title.trace";
+  setEnv(s, "PELLMORA_TRACE", trace);
+  // Return pressed now and then, as an impatient player would: the splash and the intro
+  // are skipped to the title.
+  const std::string script = work_ + "/impatient.txt";
+  {
+    std::ofstream out(script);
+    for (int f = 10; f < 6000; f += 20) out << f << " key Return down\n" << f + 1 << " key Return up\n";
+  }
+  setEnv(s, "PELLMORA_INPUT_SCRIPT", script);
+  setEnv(s, "LIBGL_ALWAYS_SOFTWARE", "1");
+  setEnv(s, "MESA_SHADER_CACHE_DISABLE", "true");
+  setEnv(s, "LSAN_OPTIONS", "suppressions=" + std::string(PELLMORA_SOURCE_DIR) + "/tests/platform/gfx/gl_driver_leaks.supp");
+  const pid_t pid = childprocess::start(s);
+  ASSERT_GT(pid, 0);
+  bool reached = false;
+  for (int waited = 0; !reached && waited < 240 && childprocess::running(pid); ++waited) {
+    reached = childprocess::readText(trace).find(" screen TitleScreen\n") != std::string::npos;
+    if (!reached) usleep(500 * 1000);
+  }
+  kill(pid, SIGTERM);
+  const Result r = childprocess::wait(pid, 30000);
+  const std::string err = childprocess::readText(s.stderrPath);
+  const std::string traced = childprocess::readText(trace);
+  EXPECT_TRUE(reached) << traced << err;
+  EXPECT_NE(traced.find(" screen SplashScreen_Yurn\n"), std::string::npos) << traced;
+  ASSERT_TRUE(r.exited) << (r.timedOut ? "still running 30 s after SIGTERM" : "signalled") << "\n" << err;
+  EXPECT_EQ(r.exitCode, 0) << err;
+  EXPECT_EQ(tracedSteps(err), expectedStepOrder()) << err;
+  EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
 }
 
 TEST_F(PellmoraProcess, SaveFolderIsMadeUnderANonLatinDataFolder) {

@@ -380,6 +380,74 @@ TEST_F(Monkey, WhileItRunsNoRealDeviceIsRead) {
   EXPECT_EQ(inputSlots.handle[1], 5u) << "devices are read again once it stops";
 }
 
+// The tester's controls reach the game as a pad's would: through the menus mapper and the
+// controller's default mapping of the current action set.
+struct MappedRow {
+  const char* button;
+  int32_t set;
+  int32_t action;
+};
+
+class MonkeyMapped : public Monkey, public testing::WithParamInterface<MappedRow> {};
+
+TEST_P(MonkeyMapped, PressesBecomeTheCurrentSetsActions) {
+  const MappedRow& row = GetParam();
+  start("", 1);
+  steamInputActivateActionSet(row.set);
+  load(schemeWith(buttonsProgram(row.button)));
+  int32_t pressedFrames = 0;
+  for (int f = 0; f < 300; ++f) {
+    frame();
+    const bool down = inputActionValue(0, row.action) > 0.5f;
+    pressedFrames += down ? 1 : 0;
+    // Nothing else moves.
+    for (int32_t a : {ACTION_UP, ACTION_DOWN, ACTION_LEFT, ACTION_RIGHT, ACTION_START, ACTION_SELECT, ACTION_CANCEL,
+                      ACTION_GAME_A, ACTION_GAME_B, ACTION_GAME_C, ACTION_MODE}) {
+      if (a == row.action) continue;
+      EXPECT_EQ(inputActionValue(0, a), 0.0f) << "action " << a << " frame " << f;
+    }
+  }
+  if (row.action < 0) return;
+  EXPECT_GT(pressedFrames, 20) << "the presses never reached action " << row.action;
+  monkeyStop();
+  frame();
+  EXPECT_EQ(inputActionValue(0, row.action), 0.0f) << "a stopped tester presses nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, MonkeyMapped,
+                         testing::Values(MappedRow{"A", INPUT_ACTION_SET_MENU, ACTION_SELECT},
+                                         MappedRow{"B", INPUT_ACTION_SET_MENU, ACTION_CANCEL},
+                                         MappedRow{"START", INPUT_ACTION_SET_MENU, ACTION_START},
+                                         MappedRow{"X", INPUT_ACTION_SET_IN_GAME, ACTION_GAME_A},
+                                         MappedRow{"A", INPUT_ACTION_SET_IN_GAME, ACTION_GAME_B},
+                                         MappedRow{"Y", INPUT_ACTION_SET_LEADERBOARD, ACTION_MODE},
+                                         MappedRow{"Y", INPUT_ACTION_SET_MENU, -1}),
+                         [](const testing::TestParamInfo<MappedRow>& i) {
+                           return std::string(i.param.button) + "_in_set_" + std::to_string(i.param.set);
+                         });
+
+TEST_F(Monkey, DirectionsOfThePadAndTheStickMoveTheMenu) {
+  start("", 1);
+  steamInputActivateActionSet(INPUT_ACTION_SET_MENU);
+  for (const char* button : {"DPAD", "LA"}) {
+    load(schemeWith(buttonsProgram(button)));
+    int32_t moved = 0;
+    for (int f = 0; f < 600; ++f) {
+      frame();
+      const float* c = inputSlots.controls[0];
+      const float up = std::max(c[CONTROL_DPAD_UP], c[CONTROL_LEFT_Y] > 0.5f ? 1.0f : 0.0f);
+      const float down = std::max(c[CONTROL_DPAD_DOWN], c[CONTROL_LEFT_Y] < -0.5f ? 1.0f : 0.0f);
+      EXPECT_EQ(inputActionValue(0, ACTION_UP), up) << button << " frame " << f;
+      EXPECT_EQ(inputActionValue(0, ACTION_DOWN), down) << button << " frame " << f;
+      moved += up + down > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(moved, 20) << button;
+    monkeySetTree(nullptr);
+    dataTreeNodeDestroy(root_);
+    root_ = nullptr;
+  }
+}
+
 TEST_F(Monkey, SchemesComeFromTheSettingAndAMissingOneTurnsItOff) {
   load(schemeWith(buttonsProgram("A")) + "Scheme_InGame group\n  Play group\n    Weight int 1\n", false);
   monkeyStop();
