@@ -23,19 +23,13 @@
 #include "tests/game/child_process.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb_main.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMarker = "PELLMORA_XVFB_CHILD";
 constexpr int kTimeoutMs = 300000;
-
-bool underXvfb() {
-  const char* m = std::getenv(kMarker);
-  const char* d = std::getenv("DISPLAY");
-  return m && *m && d && *d;
-}
 
 struct Shot {
   std::string file;
@@ -87,7 +81,7 @@ protected:
 };
 
 TEST_F(Window, XPicturesMatchTheHeadlessShots) {
-  if (!underXvfb()) return testsupport::skipOrFailWhenCi("xvfb-run is not installed: no X server for the window test");
+  if (!testsupport::underXvfb()) return testsupport::skipOrFailWhenCi("xvfb-run is not installed: no X server for the window test");
   const std::string headlessTrace = play("headless", false);
   const std::string windowTrace = play("window", true);
   const std::map<std::string, Shot> headless = shotsOf(headlessTrace), window = shotsOf(windowTrace);
@@ -139,18 +133,4 @@ TEST_F(Window, WithoutADisplayTheProgramRunsHeadlessAndEndsOnSigterm) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!underXvfb() && !std::getenv(kMarker)) {
-    // Once more under a server of our own; a missing xvfb-run leaves DISPLAY as it was
-    // and the window test skips.
-    setenv(kMarker, "1", 1);
-    std::vector<char*> words = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1920x1080x24"), argv[0]};
-    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
-    words.push_back(nullptr);
-    execvp("xvfb-run", words.data());
-    unsetenv("DISPLAY");
-  }
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return testsupport::xvfbTestMain(argc, argv); }

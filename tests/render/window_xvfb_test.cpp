@@ -19,19 +19,13 @@
 #include "tests/game/child_process.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb_main.h"
 #include "tools/framecap/x11_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kMarker = "PELLMORA_XVFB_CHILD";
 constexpr int kTimeoutMs = 60000;
-
-bool underXvfb() {
-  const char* m = std::getenv(kMarker);
-  const char* d = std::getenv("DISPLAY");
-  return m && *m && d && *d;
-}
 
 struct Picture {
   std::vector<uint8_t> rgba;
@@ -65,7 +59,7 @@ double matching(const Picture& a, const Picture& b) {
 class OnXvfb : public testing::Test {
 protected:
   void SetUp() override {
-    if (!underXvfb()) return testsupport::skipOrFailWhenCi("xvfb-run is not installed: no X server for the window tests");
+    if (!testsupport::underXvfb()) return testsupport::skipOrFailWhenCi("xvfb-run is not installed: no X server for the window tests");
     root_ = testsupport::makeScratchDir("xvfb");
     ASSERT_FALSE(root_.empty());
     for (const char* d : {"/runtime", "/data/Yurn/Pellmora", "/work/UI"}) fs::create_directories(root_ + d);
@@ -171,18 +165,4 @@ TEST_F(OnXvfb, ThePellmoraWindowIsPlacedTitledAndClosesOnDelete) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!underXvfb() && !std::getenv(kMarker)) {
-    // Once more under a server of our own; a missing xvfb-run leaves DISPLAY as it was
-    // and the tests skip.
-    setenv(kMarker, "1", 1);
-    std::vector<char*> words = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1920x1080x24"), argv[0]};
-    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
-    words.push_back(nullptr);
-    execvp("xvfb-run", words.data());
-    unsetenv("DISPLAY");
-  }
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return testsupport::xvfbTestMain(argc, argv); }
