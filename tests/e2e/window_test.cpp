@@ -1,14 +1,11 @@
 // The program in a real window: under Xvfb, `playrun --window` plays a short keyboard
 // timeline from the main menu into the game, and the X server's pictures of the window
 // match the headless shots of the same frames (480 x 270, 99% of pixels within 8/255).
-// Without a display the program runs headless, reaches the first menu and exits 0 on
-// SIGTERM.
+// (The program without a display: tests/game/app_process_test.cpp.)
 //
 // The binary runs itself again under `xvfb-run -a` on a 1920 x 1080 screen; without
 // xvfb-run the window test skips, which fails it when CI is set.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -103,32 +100,6 @@ TEST_F(Window, XPicturesMatchTheHeadlessShots) {
         imagecompare::matchFiles(shot.file, other->second.file, root_ + "/diff-" + frame + ".png");
     EXPECT_TRUE(m.matched) << m.message;
   }
-}
-
-TEST_F(Window, WithoutADisplayTheProgramRunsHeadlessAndEndsOnSigterm) {
-  // The program itself (not playrun, which sets PELLMORA_HEADLESS) over the built package.
-  for (const char* d : {"/runtime", "/data", "/work"}) fs::create_directories(root_ + d);
-  chmod((root_ + "/runtime").c_str(), 0700);
-  fs::copy_file(std::string(PELLMORA_PACKAGE_DIR) + "/AR_win32.mdf", root_ + "/work/AR_win32.mdf");
-  fs::copy_file(std::string(PELLMORA_PACKAGE_DIR) + "/AR_win32.mtc", root_ + "/work/AR_win32.mtc");
-  childprocess::Spec s;
-  s.program = PELLMORA_EXE;
-  s.unset = {"DISPLAY", "WAYLAND_DISPLAY", "PELLMORA_HEADLESS", "SDL_VIDEODRIVER", "PELLMORA_MAX_FRAMES",
-             "PELLMORA_INPUT_SCRIPT", "PELLMORA_UNPACED", "PELLMORA_AUDIO_SINK", "SDL_AUDIODRIVER"};
-  s.set = {{"XDG_RUNTIME_DIR", root_ + "/runtime"}, {"XDG_DATA_HOME", root_ + "/data"},
-           {"PELLMORA_TRACE", root_ + "/trace"}};
-  s.workingFolder = root_ + "/work";
-  s.stdoutPath = root_ + "/out";
-  s.stderrPath = root_ + "/err";
-  const pid_t pid = childprocess::start(s);
-  ASSERT_GT(pid, 0);
-  // The first menu screen of the run (the splash shown first).
-  const bool reached = childprocess::waitForText(root_ + "/trace", " screen ", 120000);
-  EXPECT_TRUE(reached) << childprocess::readText(root_ + "/err");
-  kill(pid, SIGTERM);
-  const childprocess::Result r = childprocess::wait(pid, 60000);
-  EXPECT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
-  EXPECT_EQ(r.exitCode, 0) << childprocess::readText(root_ + "/err");
 }
 
 } // namespace
