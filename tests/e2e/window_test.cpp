@@ -1,6 +1,7 @@
 // The program in a real window: under Xvfb, `playrun --window` plays a short keyboard
-// timeline from the main menu into the game, and the X server's pictures of the window
-// match the headless shots of the same frames (480 x 270, 99% of pixels within 8/255).
+// timeline from the splash through the intro, the title and the main menu into the game,
+// and the X server's pictures of the window match the headless shots of the same frames
+// (480 x 270, 99% of pixels within 8/255).
 // (The program without a display: tests/game/app_process_test.cpp.)
 //
 // The binary runs itself again under `xvfb-run -a` on a 1920 x 1080 screen; without
@@ -61,7 +62,7 @@ protected:
     childprocess::Spec s;
     s.program = PLAYRUN_EXE;
     s.args = {"--input", std::string(PELLMORA_SOURCE_DIR) + "/tests/e2e/window.input", "--save", root_ + "/" + tag + "-save",
-              "--trace", root_ + "/" + tag + ".trace", "--frames", "200", "--set", "SKIP_SPLASH=1", "--seed", "7",
+              "--trace", root_ + "/" + tag + ".trace", "--frames", "450", "--seed", "7",
               "--shots", root_ + "/" + tag + "-shots"};
     if (window) s.args.push_back("--window");
     s.unset = {"PELLMORA_TRACE_STEPS", "PELLMORA_STORE_UNAVAILABLE", "SDL_VIDEODRIVER", "PELLMORA_FRAME_TIMES"};
@@ -84,7 +85,8 @@ TEST_F(Window, XPicturesMatchTheHeadlessShots) {
   const std::map<std::string, Shot> headless = shotsOf(headlessTrace), window = shotsOf(windowTrace);
   std::vector<std::string> screens;
   for (const auto& [frame, shot] : window) screens.push_back(shot.screen);
-  EXPECT_EQ(screens, (std::vector<std::string>{"MainMenu", "SelectCharacters", "InGame"})) << windowTrace;
+  EXPECT_EQ(screens, (std::vector<std::string>{"SplashScreen_Yurn", "IntroA", "TitleScreen", "MainMenu", "SelectCharacters", "InGame"}))
+      << windowTrace;
   ASSERT_EQ(headless.size(), window.size()) << headlessTrace;
   for (const auto& [frame, shot] : window) {
     SCOPED_TRACE(shot.file);
