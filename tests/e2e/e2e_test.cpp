@@ -425,6 +425,9 @@ TEST_F(Timeline, FullOnePlayerPlaysALoopToTheResultsThenReloadKeepsTheProfile) {
   expectOnlyEntry(p, "SCORE_ATTACK_ONE_PLAYER", score);
   EXPECT_EQ(starting(p, "quit dialog").size(), 1u);
   expectOptionsProfile(p.save, 1);
+  // The leaderboards before the game (the board empty, as the shot shows) and after it.
+  EXPECT_EQ(std::count(p.lines.begin(), p.lines.end(), "store download global SCORE_ATTACK_ONE_PLAYER 1 13"), 2)
+      << p.traceText;
   const std::vector<std::vector<long>> totals = scores(p);
   ASSERT_EQ(totals.size(), 2u) << "the pause and the results";
   EXPECT_EQ(totals.back(), (std::vector<long>{1, score, 0})) << "the results upload what they show";
