@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/profile/profile.h"
@@ -62,23 +63,39 @@ struct TimelineRun {
   long frameLimit;       // the run must end by itself before this
   std::vector<std::string> settings; // --set KEY=VALUE
   std::vector<std::string> screens;  // every switch, in order
+  std::vector<std::pair<std::string, std::string>> environment = {};
+  std::string storeSeed = {}; // a storetool seed file in tests/e2e/, loaded into the save folder's store first
 };
 
 const TimelineRun kRuns[] = {
     {"full_one_player",
      8000,
      {"SKIP_SPLASH=0"},
-     {"SplashScreen_Yurn", "IntroA", "IntroB", "TitleScreen", "MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "InGame", "ResultsUnlockToboro",
-      "Results", "MainMenu", "QuitDialog"}},
+     {"SplashScreen_Yurn", "IntroA", "IntroB", "TitleScreen", "MainMenu", "Options", "OptionsKeys", "Options",
+      "Credits", "Options", "MainMenu", "Leaderboards", "MainMenu", "SelectControlDevice", "SelectCharacters",
+      "InGame", "Pause", "InGame", "ResultsUnlockToboro", "Results", "MainMenu", "Leaderboards", "MainMenu",
+      "QuitDialog"}},
     {"reload",
      3000,
      {"SKIP_SPLASH=1"},
-     {"MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "QuitDialog"}},
+     {"MainMenu", "Options", "MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "Pause", "QuitDialog"}},
     {"full_two_players",
      8000,
      {"SKIP_SPLASH=1"},
      {"MainMenu", "SelectControlDevice", "SelectCharacters", "InGame", "SelectControlDevice", "InGame", "Pause",
       "InGame", "Results", "MainMenu", "QuitDialog"}},
+    {"front_screens",
+     4000,
+     {"SKIP_SPLASH=0"},
+     {"SplashScreen_Yurn", "IntroA", "IntroB", "TitleScreen", "MainMenu", "Options", "OptionsKeys", "Options",
+      "Credits", "Options", "MainMenu", "Leaderboards", "MainMenu", "QuitDialog"},
+     {},
+     "front_screens_store.txt"},
+    {"leaderboard_offline",
+     1000,
+     {"SKIP_SPLASH=1"},
+     {"MainMenu", "Leaderboards", "LeaderboardsOffline", "MainMenu", "QuitDialog"},
+     {{"PELLMORA_STORE_OFFLINE", "1"}}},
 };
 
 const TimelineRun& run(const std::string& name) {
@@ -133,10 +150,25 @@ long uploaded(const Played& p, const std::string& board) {
   return std::stol(ups[0].substr(ups[0].rfind(' ') + 1));
 }
 
-int32_t profileWord(const std::vector<uint8_t>& save, size_t offset) {
-  int32_t v = 0;
-  if (offset + sizeof v <= save.size()) std::memcpy(&v, save.data() + offset, sizeof v);
-  return v;
+// The keys' slots of the binding actions the timelines change.
+constexpr size_t kKeyInGameA = 11;
+constexpr size_t kKeyInGameC = 13;
+constexpr int32_t kKeyX = 45;
+constexpr int32_t kKeyZ = 44;
+
+// The profile the options left in USR-DATA: volume down three times, rumble off, IN_GAME_A
+// on X and IN_GAME_C on A's old key, Z; the unlock as `unlocked`.
+void expectOptionsProfile(const std::string& saveFolder, int32_t unlocked) {
+  const std::vector<uint8_t> save = testsupport::readFileBytes(saveFolder + "/Yurn/Pellmora/USR-DATA");
+  ASSERT_EQ(save.size(), 8316u);
+  static_assert(sizeof(UserProfile) == 8316);
+  UserProfile profile;
+  std::memcpy(&profile, save.data(), sizeof profile);
+  EXPECT_EQ(profile.volume, 70);
+  EXPECT_EQ(profile.rumble, 0);
+  EXPECT_EQ(profile.keys[kKeyInGameA], kKeyX) << "IN_GAME_A on X";
+  EXPECT_EQ(profile.keys[kKeyInGameC], kKeyZ) << "IN_GAME_C takes A's old key, Z";
+  EXPECT_EQ(profile.thirdCharacterUnlocked, unlocked);
 }
 
 class Timeline : public testing::Test {
@@ -160,6 +192,7 @@ protected:
     const std::string shots = root_ + "/" + tag + "-shots";
     p.wav = root_ + "/" + tag + ".wav";
     fs::create_directories(shots);
+    if (!r.storeSeed.empty()) seedStore(p.save, r.storeSeed, tag);
     childprocess::Spec s;
     s.program = PLAYRUN_EXE;
     s.args = {"--input", kE2eDir + "/" + tag + ".input", "--save", p.save, "--trace", trace, "--seed", kSeed,
@@ -168,10 +201,12 @@ protected:
       s.args.push_back("--set");
       s.args.push_back(kv);
     }
+    s.set = r.environment;
     s.workingFolder = root_;
     s.stdoutPath = root_ + "/" + tag + ".out";
     s.stderrPath = root_ + "/" + tag + ".err";
-    s.unset = {"PELLMORA_TRACE_STEPS", "PELLMORA_STORE_UNAVAILABLE", "SDL_VIDEODRIVER"};
+    s.unset = {"PELLMORA_TRACE_STEPS", "PELLMORA_STORE_UNAVAILABLE", "PELLMORA_STORE_OFFLINE", "PELLMORA_STORE",
+               "SDL_VIDEODRIVER"};
     const childprocess::Result res = childprocess::wait(childprocess::start(s), kTimeoutMs);
     EXPECT_TRUE(res.exited) << tag << ": " << childprocess::readText(s.stderrPath);
     p.exitCode = res.exitCode;
@@ -200,6 +235,22 @@ protected:
     return p;
   }
 
+  // The store the program opens in its save folder, seeded before the run.
+  void seedStore(const std::string& save, const std::string& seed, const std::string& tag) {
+    const std::string folder = save + "/Yurn/Pellmora";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ASSERT_FALSE(ec) << folder;
+    childprocess::Spec s;
+    s.program = STORETOOL_EXE;
+    s.args = {folder + "/store.sqlite3", "seed", kE2eDir + "/" + seed};
+    s.workingFolder = root_;
+    s.stdoutPath = root_ + "/" + tag + "-seed.out";
+    s.stderrPath = root_ + "/" + tag + "-seed.err";
+    const childprocess::Result res = childprocess::wait(childprocess::start(s), 60000);
+    ASSERT_TRUE(res.exited && res.exitCode == 0) << childprocess::readText(s.stderrPath);
+  }
+
   // The checks every run shares.
   static void checkRun(const TimelineRun& r, const Played& p) {
     SCOPED_TRACE(r.name);
@@ -220,17 +271,13 @@ protected:
     }
   }
 
-  // Every "miss KIND NAME" line is on the allow-list. Names on content_gaps.txt (content
-  // still being made; the file empties as it lands) are listed on stdout, not failed.
+  // Every "miss KIND NAME" line is on the allow-list.
   static void checkMisses(const Played& p) {
-    std::set<std::string> allowed, gaps;
+    std::set<std::string> allowed;
     std::string error;
     ASSERT_TRUE(misscheck::readAllowList(kE2eDir + "/allowed_misses.txt", &allowed, &error)) << error;
-    ASSERT_TRUE(misscheck::readAllowList(kE2eDir + "/content_gaps.txt", &gaps, &error)) << error;
-    for (const std::string& what : misscheck::unexpectedMisses(p.traceText, allowed)) {
-      if (gaps.count(what)) std::printf("content gap still open: %s\n", what.c_str());
-      else ADD_FAILURE() << "a failed lookup not on allowed_misses.txt: miss " << what;
-    }
+    for (const std::string& what : misscheck::unexpectedMisses(p.traceText, allowed))
+      ADD_FAILURE() << "a failed lookup not on allowed_misses.txt: miss " << what;
   }
 
   // The frames [first, end) of every visit of `screen`.
@@ -242,7 +289,8 @@ protected:
     return out;
   }
 
-  // Menus and play are heard; a pause is quieter than the play before it.
+  // Menus and play, where the run visits them, are heard; a pause is quieter than the
+  // play before it.
   static void checkSound(const Played& p) {
     wavlevel::Wav wav;
     std::string error;
@@ -252,9 +300,13 @@ protected:
         {"MainMenu", "SelectControlDevice", "SelectCharacters", "Options", "Results"}, {"InGame"}};
     for (const std::vector<std::string>& screens : heard) {
       double loudest = wavlevel::kSilenceDb;
+      bool visited = false;
       for (const std::string& screen : screens)
-        for (const auto& [first, end] : spans(p, screen))
+        for (const auto& [first, end] : spans(p, screen)) {
+          visited = true;
           loudest = std::max(loudest, wavlevel::levelDbProgramFrames(wav, first, end));
+        }
+      if (!visited) continue;
       EXPECT_GT(loudest, kAudibleDb) << screens[0] << (screens.size() > 1 ? " and the other menus are" : " is")
                                      << " not heard";
     }
@@ -372,9 +424,10 @@ TEST_F(Timeline, FullOnePlayerPlaysALoopToTheResultsThenReloadKeepsTheProfile) {
   EXPECT_EQ(starting(p, "store upload ").size(), 1u) << p.traceText;
   expectOnlyEntry(p, "SCORE_ATTACK_ONE_PLAYER", score);
   EXPECT_EQ(starting(p, "quit dialog").size(), 1u);
-  const std::vector<uint8_t> save = testsupport::readFileBytes(p.save + "/Yurn/Pellmora/USR-DATA");
-  ASSERT_EQ(save.size(), 8316u);
-  EXPECT_EQ(profileWord(save, offsetof(UserProfile, thirdCharacterUnlocked)), 1);
+  expectOptionsProfile(p.save, 1);
+  // The leaderboards before the game (the board empty, as the shot shows) and after it.
+  EXPECT_EQ(std::count(p.lines.begin(), p.lines.end(), "store download global SCORE_ATTACK_ONE_PLAYER 1 13"), 2)
+      << p.traceText;
   const std::vector<std::vector<long>> totals = scores(p);
   ASSERT_EQ(totals.size(), 2u) << "the pause and the results";
   EXPECT_EQ(totals.back(), (std::vector<long>{1, score, 0})) << "the results upload what they show";
@@ -388,6 +441,7 @@ TEST_F(Timeline, FullOnePlayerPlaysALoopToTheResultsThenReloadKeepsTheProfile) {
   ASSERT_EQ(reTotals.size(), 1u) << re.traceText;
   EXPECT_GE(reTotals[0][1], 1) << "X attacks scored nothing";
   EXPECT_TRUE(starting(re, "store upload ").empty());
+  expectOptionsProfile(re.save, 1);
 }
 
 TEST_F(Timeline, FullTwoPlayersReselectALostPadAndUploadTheSumOfBoth) {
@@ -418,6 +472,32 @@ TEST_F(Timeline, FullTwoPlayersReselectALostPadAndUploadTheSumOfBoth) {
   expectOnlyEntry(p, "SCORE_ATTACK_TWO_PLAYERS", score);
   EXPECT_EQ(storeList(p, "SCORE_ATTACK_ONE_PLAYER"), "");
   EXPECT_EQ(starting(p, "quit dialog").size(), 1u);
+}
+
+// The front-end screens from the splash on, over a seeded store: the logo movie, the
+// intro pages, the title, the options with the keys and the credits, the leaderboards'
+// pages, modes and boards, the quit.
+TEST_F(Timeline, FrontScreensFromTheSplashToTheQuit) {
+  const TimelineRun& r = run("front_screens");
+  const Played p = play(r, "front");
+  checkRun(r, p);
+  EXPECT_EQ(starting(p, "movie play YurnLogo").size(), 1u);
+  for (const char* line : {"store download global SCORE_ATTACK_ONE_PLAYER 1 13",
+                           "store download global SCORE_ATTACK_ONE_PLAYER 14 26",
+                           "store download around SCORE_ATTACK_ONE_PLAYER -6 6"}) {
+    EXPECT_GE(std::count(p.lines.begin(), p.lines.end(), line), 1) << line << "\n" << p.traceText;
+  }
+  EXPECT_EQ(starting(p, "store download friends SCORE_ATTACK_ONE_PLAYER ").size(), 1u) << p.traceText;
+  EXPECT_EQ(starting(p, "store download friends SCORE_ATTACK_TWO_PLAYERS ").size(), 1u) << p.traceText;
+  EXPECT_EQ(starting(p, "quit dialog").size(), 1u);
+  expectOptionsProfile(p.save, 0);
+}
+
+TEST_F(Timeline, LeaderboardsOfflineWhileTheStoreIsOffline) {
+  const TimelineRun& r = run("leaderboard_offline");
+  const Played p = play(r, "offline");
+  checkRun(r, p);
+  EXPECT_TRUE(starting(p, "store download ").empty()) << p.traceText;
 }
 
 } // namespace
