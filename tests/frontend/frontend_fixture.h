@@ -72,39 +72,6 @@ constexpr uint64_t kPadA = 0xA1;
 constexpr uint64_t kPadB = 0xB2;
 constexpr uint64_t kPadC = 0xC3;
 
-// The game layout's description with its include lines expanded in place (the subtree
-// files sit beside it and start with their own root line, left out here).
-inline std::string gameLayoutText() {
-  const std::string folder = std::string(PELLMORA_SOURCE_DIR) + "/content/ui/";
-  const std::vector<uint8_t> bytes = testsupport::readFileBytes(folder + "ZV_TheGame.txt");
-  std::string text;
-  size_t start = 0;
-  const std::string source(bytes.begin(), bytes.end());
-  while (start < source.size()) {
-    size_t end = source.find('\n', start);
-    if (end == std::string::npos) end = source.size();
-    const std::string line = source.substr(start, end - start);
-    start = end + 1;
-    const size_t lead = line.find_first_not_of(' ');
-    if (lead != std::string::npos && line.compare(lead, 8, "include ") == 0) {
-      const std::vector<uint8_t> sub = testsupport::readFileBytes(folder + line.substr(lead + 8));
-      std::string part(sub.begin(), sub.end());
-      size_t at = 0;
-      while (at < part.size()) {
-        size_t stop = part.find('\n', at);
-        if (stop == std::string::npos) stop = part.size();
-        const std::string inner = part.substr(at, stop - at);
-        at = stop + 1;
-        if (inner.rfind("root ", 0) == 0) continue;
-        text += (inner.empty() ? std::string() : line.substr(0, lead)) + inner + "\n";
-      }
-      continue;
-    }
-    text += line + "\n";
-  }
-  return text;
-}
-
 class FrontEndTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -127,7 +94,7 @@ protected:
     items.push_back(testsupport::packageItem("Audio\\Master Bank.strings.bank", audiotest::buildBank(BankSpec{})));
     std::vector<uint8_t> layout;
     std::string error;
-    ASSERT_TRUE(euiWriterCompileText(layoutText(), &layout, &error)) << error;
+    ASSERT_TRUE(euiWriterCompileFile(std::string(PELLMORA_SOURCE_DIR) + "/content/ui/ZV_TheGame.txt", &layout, &error)) << error;
     items.push_back(testsupport::packageItem("UI\\ZV_TheGame.eui", layout));
     if (withCartridge()) {
       for (auto [name, path] : {std::pair{"ROMs\\pellmora_demo.bin", PELLMORA_DEMO_ROM},
@@ -211,7 +178,6 @@ protected:
   }
 
   // What the layout is: the game's own unless a test says otherwise.
-  virtual std::string layoutText() { return gameLayoutText(); }
   virtual bool withCartridge() { return true; }
 
   static void resetFrontEndState() {
