@@ -5,17 +5,16 @@
 // The binary runs itself again under `xvfb-run` on a 1920 x 1080 screen (whatever DISPLAY
 // the caller has); without xvfb-run the tests skip, which fails them when CI is set.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/image_compare.h"
 #include "tests/game/child_process.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/test_support.h"
@@ -27,22 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 60000;
 
-struct Picture {
-  std::vector<uint8_t> rgba;
-  uint32_t width = 0, height = 0;
-};
-
-bool readPng(const std::string& path, Picture* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-}
+using Picture = imagecompare::Image;
 
 // The share of pixels whose channels all lie within 2/255 of the other picture's.
 double matching(const Picture& a, const Picture& b) {
@@ -91,7 +75,8 @@ protected:
     EXPECT_TRUE(r.exited && r.exitCode == 0) << childprocess::readText(s.stderrPath);
     EXPECT_EQ(childprocess::readText(s.stdoutPath), line);
     Picture p;
-    EXPECT_TRUE(readPng(png, &p)) << png;
+    std::string error;
+    EXPECT_TRUE(imagecompare::readPng(png, &p, &error)) << error;
     return p;
   }
   std::string root_;
